@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelnora {
+
+/// Removes leading and trailing characters of the Unicode White_Space set.
+/// The input is read as UTF-8; an invalid byte is never white space, so
+/// trimming stops at it and the bytes are returned untouched.
+std::string_view TrimUnicodeWhiteSpace(std::string_view text) noexcept;
+
+/// Full Unicode upper-casing (language-neutral rules, so "ß" becomes "SS").
+/// Invalid UTF-8 sequences are kept byte for byte.
+std::string ToUpperUnicode(std::string_view text);
+
+/// Full Unicode lower-casing (language-neutral rules).
+std::string ToLowerUnicode(std::string_view text);
+
+}  // namespace zelnora

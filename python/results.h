@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "domain/application/error.h"
+#include "errors.h"
+#include "object_ref.h"
+#include "python_api.h"
+
+namespace zelnora::python {
+
+/// Native-to-Python conversion of a callable's result; every overload
+/// returns a new reference, or nullptr with an error set.
+inline PyObject* ToPython(PyObject* object) { return object; }
+inline PyObject* ToPython(ObjectRef object) { return object.release(); }
+inline PyObject* ToPython(const std::string& text) {
+  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+}
+inline PyObject* ToPython(bool value) { return PyBool_FromLong(value ? 1 : 0); }
+inline PyObject* ToPython(double value) { return PyFloat_FromDouble(value); }
+template <typename T>
+  requires(std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
+PyObject* ToPython(T value) {
+  return PyLong_FromUnsignedLongLong(value);
+}
+template <typename T>
+  requires(std::is_integral_v<T> && std::is_signed_v<T>)
+PyObject* ToPython(T value) {
+  return PyLong_FromLongLong(value);
+}
+
+template <typename T>
+PyObject* ToPython(const std::optional<T>& value) {
+  if (!value) Py_RETURN_NONE;
+  return ToPython(*value);
+}
+
+template <typename A, typename B>
+PyObject* ToPython(const std::pair<A, B>& pair) {
+  ObjectRef first(ToPython(pair.first));
+  if (!first) return nullptr;
+  ObjectRef second(ToPython(pair.second));
+  if (!second) return nullptr;
+  return PyTuple_Pack(2, first.get(), second.get());
+}
+
+template <typename T>
+PyObject* ToPython(const std::vector<T>& items) {
+  ObjectRef list(PyList_New(static_cast<Py_ssize_t>(items.size())));
+  if (!list) return nullptr;
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    PyObject* item = ToPython(items[index]);
+    if (item == nullptr) return nullptr;
+    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(index), item);  // steals item
+  }
+  return list.release();
+}
+
+/// An engine result: the value converted, or the error raised as ValueError.
+template <typename T>
+PyObject* ToPython(Result<T> result) {
+  if (!result) {
+    RaiseCoreError(result.error());
+    return nullptr;
+  }
+  if constexpr (std::is_void_v<T>) {
+    Py_RETURN_NONE;
+  } else {
+    return ToPython(*std::move(result));
+  }
+}
+
+}  // namespace zelnora::python
