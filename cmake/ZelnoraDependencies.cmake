@@ -8,6 +8,10 @@ find_package(Python 3.11 REQUIRED COMPONENTS Interpreter Development.Module
 # header-only so that the module needs no extra shared library.
 find_package(fmt REQUIRED)
 
+# Asio (standalone, header-only) and threads: the asynchronous runtime.
+find_path(ZELNORA_ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+find_package(Threads REQUIRED)
+
 # ICU: Unicode white space and full case mapping.
 find_package(ICU REQUIRED COMPONENTS uc)
 

@@ -26,5 +26,13 @@ TEST(UnicodeTextTest, FullCaseMapping) {
   EXPECT_EQ(ToUpperUnicode("a\xE7\xE3o"), "A\xE7\xE3O");
 }
 
+TEST(UnicodeTextTest, LossyDecodingReplacesEachIllFormedSubpart) {
+  EXPECT_EQ(DecodeUtf8Lossy("220 S\xC3\xA3o Paulo\r\n"), "220 São Paulo\r\n");
+  // Latin-1 bytes, a truncated three-byte sequence and a lone trail byte.
+  EXPECT_EQ(DecodeUtf8Lossy("a\xE7\xE3o"), "a\uFFFD\uFFFDo");
+  EXPECT_EQ(DecodeUtf8Lossy("\xE2\x82x\x80"), "\uFFFDx\uFFFD");
+  EXPECT_EQ(DecodeUtf8Lossy(""), "");
+}
+
 }  // namespace
 }  // namespace zelnora

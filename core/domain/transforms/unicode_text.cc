@@ -103,4 +103,24 @@ std::string ToUpperUnicode(std::string_view text) { return MapCase(text, &ucasem
 
 std::string ToLowerUnicode(std::string_view text) { return MapCase(text, &ucasemap_utf8ToLower); }
 
+std::string DecodeUtf8Lossy(std::string_view bytes) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto size = static_cast<std::int32_t>(bytes.size());
+  std::string text;
+  text.reserve(bytes.size());
+  std::int32_t index = 0;
+  while (index < size) {
+    const std::int32_t start = index;
+    UChar32 c;
+    U8_NEXT(data, index, size, c);
+    if (c < 0) {
+      text.append(kReplacement);
+    } else {
+      text.append(bytes.data() + start, static_cast<std::size_t>(index - start));
+    }
+  }
+  return text;
+}
+
 }  // namespace zelnora

@@ -17,4 +17,8 @@ std::string ToUpperUnicode(std::string_view text);
 /// Full Unicode lower-casing (language-neutral rules).
 std::string ToLowerUnicode(std::string_view text);
 
+/// The text of `bytes` read as UTF-8, each ill-formed sequence (its maximal
+/// subpart) replaced by U+FFFD, so that the result is always valid UTF-8.
+std::string DecodeUtf8Lossy(std::string_view bytes);
+
 }  // namespace zelnora

@@ -1,0 +1,275 @@
+#include "infrastructure/transport/ftp_transport.h"
+
+#include <asio/buffer.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/connect.hpp>
+#include <asio/detached.hpp>
+#include <asio/error.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "infrastructure/transport/ftp_control.h"
+#include "infrastructure/transport/ftp_reply.h"
+#include "infrastructure/transport/ftp_url.h"
+
+namespace zelnora::transport {
+namespace {
+
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kUserCommand = "USER anonymous\r\n";
+// Anonymous FTP asks for the user's e-mail address as password; servers
+// only check its shape.
+constexpr std::string_view kPassCommand = "PASS zelnora@example.org\r\n";
+constexpr std::string_view kTypeCommand = "TYPE I\r\n";
+constexpr std::string_view kPasvCommand = "PASV\r\n";
+// Data is read in slices of this size straight into the payload buffer.
+constexpr std::size_t kDataSliceBytes = 256 * 1024;
+
+// The connections of one attempt, shared with the watchdog that abandons
+// them when their deadline passes. Everything runs on one strand, so the
+// watchdog never races the attempt.
+struct AttemptState {
+  explicit AttemptState(const asio::any_io_executor& strand)
+      : resolver(strand), control(strand), data(strand), watchdog(strand) {}
+
+  void Abandon() {
+    timed_out = true;
+    resolver.cancel();
+    std::error_code ignored;
+    control.close(ignored);
+    data.close(ignored);
+  }
+
+  void Finish() {
+    finished = true;
+    watchdog.cancel();
+  }
+
+  tcp::resolver resolver;
+  tcp::socket control;
+  tcp::socket data;
+  asio::steady_timer watchdog;
+  // Moved forward by the attempt as it progresses; the watchdog only acts
+  // once the clock has passed the latest value.
+  Clock::time_point deadline;
+  bool finished = false;
+  bool timed_out = false;
+};
+
+asio::awaitable<void> Watch(std::shared_ptr<AttemptState> attempt) {
+  while (!attempt->finished) {
+    attempt->watchdog.expires_at(attempt->deadline);
+    std::error_code ignored;
+    co_await attempt->watchdog.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    if (attempt->finished) co_return;
+    if (Clock::now() >= attempt->deadline) {
+      attempt->Abandon();
+      co_return;
+    }
+  }
+}
+
+// One attempt: a control connection and the dialogue that retrieves a file.
+class Attempt {
+ public:
+  Attempt(AttemptState& state, const FtpLocation& location, const FtpSettings& settings,
+          const std::string& control_address)
+      : state_(state), location_(location), settings_(settings), control_address_(control_address) {}
+
+  asio::awaitable<Result<Payload>> Run() {
+    // Connecting and the command exchanges up to the start of the transfer
+    // share one time window.
+    Restart();
+    if (auto connected = co_await ConnectControl(); !connected) co_return Fail(std::move(connected.error()));
+
+    auto greeting = co_await ReadReply(state_.control);
+    if (!greeting) co_return Fail(std::move(greeting.error()));
+    if (greeting->code != 220) {
+      co_return Rejected("Servidor FTP rejeitou conexão com código {}: {}", *greeting);
+    }
+
+    auto user = co_await Exchange(kUserCommand);
+    if (!user) co_return Fail(std::move(user.error()));
+    if (user->code == 331) {
+      auto pass = co_await Exchange(kPassCommand);
+      if (!pass) co_return Fail(std::move(pass.error()));
+      if (pass->code != 230) co_return Rejected("Falha na autenticação FTP (PASS) código {}: {}", *pass);
+    } else if (user->code != 230) {
+      co_return Rejected("Falha na autenticação FTP (USER) código {}: {}", *user);
+    }
+
+    auto type = co_await Exchange(kTypeCommand);
+    if (!type) co_return Fail(std::move(type.error()));
+    if (type->code != 200) co_return Rejected("Falha ao definir modo binário (TYPE I) código {}: {}", *type);
+
+    auto pasv = co_await Exchange(kPasvCommand);
+    if (!pasv) co_return Fail(std::move(pasv.error()));
+    if (pasv->code != 227) co_return Rejected("Servidor FTP não aceitou comando PASV (código {}): {}", *pasv);
+    const auto data_port = ParsePasvPort(pasv->text);
+    if (!data_port) co_return Fail(data_port.error());
+    if (auto connected = co_await ConnectData(*data_port); !connected) co_return Fail(std::move(connected.error()));
+
+    auto retr = co_await Exchange(fmt::format("RETR /{}\r\n", location_.retr_path));
+    if (!retr) co_return Fail(std::move(retr.error()));
+    if (retr->code != 150 && retr->code != 125) {
+      co_return Fail(CoreError::Transport(fmt::format("Servidor FTP rejeitou comando RETR /{} (código {}): {}",
+                                                      location_.retr_path, retr->code, retr->text)));
+    }
+
+    auto payload = co_await ReceiveData();
+    if (!payload) co_return Fail(std::move(payload.error()));
+
+    Restart();
+    auto completion = co_await ReadReply(state_.control);
+    if (!completion) co_return Fail(std::move(completion.error()));
+    if (completion->code != 226 && completion->code != 250) {
+      co_return Rejected("Transferência FTP não finalizou com sucesso (código {}): {}", *completion);
+    }
+    co_return std::move(*payload);
+  }
+
+ private:
+  void Restart() { state_.deadline = Clock::now() + settings_.attempt_timeout; }
+
+  // A reply with an unexpected code ends the attempt; its text is quoted whole.
+  static std::unexpected<CoreError> Rejected(fmt::format_string<std::uint16_t, const std::string&> message,
+                                             const FtpReply& reply) {
+    return Fail(CoreError::Transport(fmt::format(message, std::uint16_t{reply.code}, reply.text)));
+  }
+
+  asio::awaitable<Result<FtpReply>> Exchange(std::string_view command) {
+    if (auto sent = co_await SendCommand(state_.control, command); !sent) co_return Fail(std::move(sent.error()));
+    co_return co_await ReadReply(state_.control);
+  }
+
+  asio::awaitable<Status> ConnectControl() {
+    std::error_code error;
+    const auto endpoints =
+        co_await state_.resolver.async_resolve(location_.host, std::to_string(settings_.port),
+                                               tcp::resolver::numeric_service,
+                                               asio::redirect_error(asio::use_awaitable, error));
+    if (!error) {
+      co_await asio::async_connect(state_.control, endpoints, asio::redirect_error(asio::use_awaitable, error));
+    }
+    if (error) {
+      co_return Fail(CoreError::Transport(
+          fmt::format("Falha ao conectar canal de controle {}: {}", control_address_, error.message())));
+    }
+    co_return Status();
+  }
+
+  // The data connection goes to the very address the control connection
+  // reached: the address a server announces in its PASV reply is often a
+  // private one behind NAT, and a host name with several addresses could
+  // otherwise lead to a different machine than the one that opened the port.
+  asio::awaitable<Status> ConnectData(std::uint16_t data_port) {
+    std::error_code error;
+    const tcp::endpoint control_peer = state_.control.remote_endpoint(error);
+    if (!error) {
+      co_await state_.data.async_connect(tcp::endpoint(control_peer.address(), data_port),
+                                         asio::redirect_error(asio::use_awaitable, error));
+    }
+    if (error) {
+      co_return Fail(CoreError::Transport(fmt::format("Falha ao conectar canal de dados FTP em {}:{}: {}",
+                                                      location_.host, data_port, error.message())));
+    }
+    co_return Status();
+  }
+
+  // Reads until the server closes the data connection. Large files may take
+  // minutes: the attempt only gives up after a whole time window without a
+  // single byte arriving.
+  asio::awaitable<Result<Payload>> ReceiveData() {
+    Payload payload;
+    for (;;) {
+      Restart();
+      const std::size_t filled = payload.size();
+      try {
+        payload.resize(filled + kDataSliceBytes);
+      } catch (const std::bad_alloc&) {
+        co_return Fail(CoreError::Transport(
+            fmt::format("Memória insuficiente para continuar o download FTP após {} bytes", filled)));
+      }
+      std::error_code error;
+      const std::size_t received = co_await state_.data.async_read_some(
+          asio::buffer(payload.data() + filled, kDataSliceBytes), asio::redirect_error(asio::use_awaitable, error));
+      payload.resize(filled + received);
+      if (error == asio::error::eof) break;
+      if (error) {
+        co_return Fail(CoreError::Transport(fmt::format("Erro durante download de dados FTP: {}", error.message())));
+      }
+    }
+    std::error_code ignored;
+    state_.data.close(ignored);
+    co_return payload;
+  }
+
+  AttemptState& state_;
+  const FtpLocation& location_;
+  const FtpSettings& settings_;
+  const std::string& control_address_;
+};
+
+std::chrono::milliseconds BackoffBefore(std::uint64_t attempt, std::chrono::milliseconds base) {
+  // Doubling stops well before the duration could overflow.
+  return base * (std::uint64_t{1} << std::min<std::uint64_t>(attempt, 20));
+}
+
+asio::awaitable<Result<Payload>> DownloadWithRetries(FtpSettings settings, std::string url) {
+  const auto location = ParseFtpUrl(url, settings.default_host);
+  if (!location) co_return Fail(location.error());
+  const std::string control_address = fmt::format("{}:{}", location->host, settings.port);
+  const auto strand = co_await asio::this_coro::executor;
+
+  std::string last_failure;
+  asio::steady_timer pause(strand);
+  for (std::uint64_t attempt = 0; attempt <= settings.max_retries; ++attempt) {
+    if (attempt >= 1) {
+      pause.expires_after(BackoffBefore(attempt, settings.retry_backoff));
+      std::error_code ignored;
+      co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    }
+    auto state = std::make_shared<AttemptState>(strand);
+    state->deadline = Clock::now() + settings.attempt_timeout;
+    asio::co_spawn(strand, Watch(state), asio::detached);
+    auto outcome = co_await Attempt(*state, *location, settings, control_address).Run();
+    state->Finish();
+    if (outcome) co_return outcome;
+    last_failure = state->timed_out
+                       ? fmt::format("Tempo limite (timeout) excedido ao conectar ao servidor FTP '{}'. "
+                                     "O servidor pode estar sobrecarregado ou inacessível.",
+                                     control_address)
+                       : outcome.error().Display();
+  }
+  // The last failure's full text, prefix included, becomes the message.
+  co_return Fail(CoreError::Transport(std::move(last_failure)));
+}
+
+}  // namespace
+
+asio::awaitable<Result<Payload>> FtpTransport::download(std::string url) const {
+  // The caller's executor may be a multi-threaded pool: a strand of its own
+  // serialises this download's sockets with the watchdog that closes them.
+  auto strand = asio::make_strand(co_await asio::this_coro::executor);
+  try {
+    co_return co_await asio::co_spawn(strand, DownloadWithRetries(settings_, std::move(url)), asio::use_awaitable);
+  } catch (const std::exception& error) {
+    co_return Fail(CoreError::Transport(fmt::format("Falha interna no download FTP: {}", error.what())));
+  }
+}
+
+}  // namespace zelnora::transport

@@ -1,0 +1,339 @@
+#include <asio/buffer.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <fmt/format.h>
+#include <asio/write.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "infrastructure/async_runtime.h"
+#include "infrastructure/transport/ftp_control.h"
+#include "infrastructure/transport/ftp_transport.h"
+#include "support/scripted_ftp_server.h"
+
+namespace zelnora::transport {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ControlPeer;
+using testing::Dialogue;
+using testing::ScriptedFtpServer;
+
+constexpr std::string_view kPrefix = "Erro no cliente de transporte: ";
+
+std::string Text(const Payload& payload) { return {payload.begin(), payload.end()}; }
+
+class FtpTransportTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto started = AsyncRuntime::Start(2);
+    ASSERT_TRUE(started) << started.error().Display();
+    runtime_ = std::move(*started);
+  }
+  static void TearDownTestSuite() { runtime_.reset(); }
+
+  static FtpSettings Settings(std::uint16_t port) {
+    FtpSettings settings;
+    settings.default_host = "127.0.0.1";
+    settings.port = port;
+    settings.attempt_timeout = 3s;
+    settings.retry_backoff = 1ms;
+    return settings;
+  }
+
+  static Result<Payload> Download(const FtpSettings& settings, const std::string& url) {
+    const FtpTransport transport(settings);
+    return runtime_->BlockOn(transport.download(url));
+  }
+
+  static std::shared_ptr<AsyncRuntime> runtime_;
+};
+
+std::shared_ptr<AsyncRuntime> FtpTransportTest::runtime_;
+
+TEST_F(FtpTransportTest, DefaultsAreTheEngineSettings) {
+  const FtpSettings defaults;
+  EXPECT_EQ(defaults.default_host, "ftp.datasus.gov.br");
+  EXPECT_EQ(defaults.attempt_timeout, 30s);
+  EXPECT_EQ(defaults.max_retries, 3u);
+  EXPECT_EQ(defaults.port, 21);
+  EXPECT_EQ(defaults.retry_backoff, 100ms);
+}
+
+TEST_F(FtpTransportTest, DownloadsWithTheAnonymousDialogue) {
+  Dialogue dialogue;
+  dialogue.send_data = testing::SendAll(std::string("DBC\0\x01\xFF", 6));
+  ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  // Several leading slashes still give a single one after RETR.
+  const auto payload = Download(Settings(server.port()), "ftp://127.0.0.1///dados/SIM/DOSP2022.dbc");
+  ASSERT_TRUE(payload) << payload.error().Display();
+  EXPECT_EQ(Text(*payload), std::string("DBC\0\x01\xFF", 6));
+  EXPECT_EQ(server.commands(), (std::vector<std::string>{"USER anonymous", "PASS zelnora@example.org", "TYPE I",
+                                                         "PASV", "RETR /dados/SIM/DOSP2022.dbc"}));
+}
+
+TEST_F(FtpTransportTest, UserAcceptedAtOnceSendsNoPass) {
+  Dialogue dialogue;
+  dialogue.user = "230 Entrou sem senha\r\n";
+  dialogue.send_data = testing::SendAll("x");
+  ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  // Without a host the default host is used.
+  const auto payload = Download(Settings(server.port()), "ftp:///a.dbc");
+  ASSERT_TRUE(payload) << payload.error().Display();
+  EXPECT_EQ(server.commands(), (std::vector<std::string>{"USER anonymous", "TYPE I", "PASV", "RETR /a.dbc"}));
+}
+
+TEST_F(FtpTransportTest, MultiLineGreetingIsOneReply) {
+  Dialogue dialogue;
+  dialogue.greeting = "220-Bem-vindo ao servidor\r\n220-Segunda linha\r\n220 Pronto\r\n";
+  dialogue.send_data = testing::SendAll("ok");
+  ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  const auto payload = Download(Settings(server.port()), "ftp://127.0.0.1/a");
+  ASSERT_TRUE(payload) << payload.error().Display();
+  EXPECT_EQ(Text(*payload), "ok");
+}
+
+TEST_F(FtpTransportTest, DataGoesToTheControlHostNotTheAdvertisedAddress) {
+  Dialogue dialogue;
+  dialogue.pasv = [](std::uint16_t port) {
+    return "227 Entering Passive Mode (10,0,0,5," + std::to_string(port >> 8) + "," + std::to_string(port & 0xFF) +
+           ")\r\n";
+  };
+  dialogue.send_data = testing::SendAll("via host de controle");
+  ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  const auto payload = Download(Settings(server.port()), "ftp://127.0.0.1/a");
+  ASSERT_TRUE(payload) << payload.error().Display();
+  EXPECT_EQ(Text(*payload), "via host de controle");
+}
+
+// Every failing step is retried: four connections, and the final error
+// carries the last attempt's full text, so its prefix shows twice.
+TEST_F(FtpTransportTest, RejectedStepsFailEveryAttempt) {
+  const struct {
+    const char* name;
+    void (*change)(Dialogue&);
+    std::string message;
+  } cases[] = {
+      {"greeting", [](Dialogue& d) { d.greeting = "421-Muitos usuarios\r\n421 Tente depois\r\n"; },
+       "Servidor FTP rejeitou conexão com código 421: 421-Muitos usuarios\r\n421 Tente depois\r\n"},
+      {"closed before greeting", [](Dialogue& d) { d.greeting = ""; },
+       "Servidor FTP rejeitou conexão com código 0: "},
+      {"USER", [](Dialogue& d) { d.user = "530 Sem anonimos\r\n"; },
+       "Falha na autenticação FTP (USER) código 530: 530 Sem anonimos\r\n"},
+      {"PASS", [](Dialogue& d) { d.pass = "530 Senha recusada\r\n"; },
+       "Falha na autenticação FTP (PASS) código 530: 530 Senha recusada\r\n"},
+      {"TYPE I", [](Dialogue& d) { d.type = "504 Tipo nao suportado\r\n"; },
+       "Falha ao definir modo binário (TYPE I) código 504: 504 Tipo nao suportado\r\n"},
+      {"PASV refused", [](Dialogue& d) { d.pasv = [](std::uint16_t) { return std::string("502 Nao\r\n"); }; },
+       "Servidor FTP não aceitou comando PASV (código 502): 502 Nao\r\n"},
+      {"PASV without parentheses",
+       [](Dialogue& d) { d.pasv = [](std::uint16_t) { return std::string("227 Passivo 127,0,0,1,4,1\r\n"); }; },
+       "Resposta PASV malformada (sem parênteses): 227 Passivo 127,0,0,1,4,1\r\n"},
+      {"PASV without closing parenthesis",
+       [](Dialogue& d) { d.pasv = [](std::uint16_t) { return std::string("227 Passivo (127,0,0,1,4,1\r\n"); }; },
+       "Resposta PASV malformada (sem fecha parêntese): 227 Passivo (127,0,0,1,4,1\r\n"},
+      {"PASV with five numbers",
+       [](Dialogue& d) { d.pasv = [](std::uint16_t) { return std::string("227 Passivo (127,0,0,1,4)\r\n"); }; },
+       "Resposta PASV contém menos de 6 números: 227 Passivo (127,0,0,1,4)\r\n"},
+      {"RETR", [](Dialogue& d) { d.retr = "550 Arquivo inexistente\r\n"; },
+       "Servidor FTP rejeitou comando RETR /SIM/DOSP2022.dbc (código 550): 550 Arquivo inexistente\r\n"},
+      {"transfer aborted",
+       [](Dialogue& d) {
+         d.send_data = testing::SendAll("parcial");
+         d.completion = "426 Conexao encerrada; transferencia abortada\r\n";
+       },
+       "Transferência FTP não finalizou com sucesso (código 426): 426 Conexao encerrada; transferencia abortada\r\n"},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    Dialogue dialogue;
+    test_case.change(dialogue);
+    ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+    const auto payload = Download(Settings(server.port()), "ftp://127.0.0.1//SIM/DOSP2022.dbc");
+    ASSERT_FALSE(payload);
+    EXPECT_EQ(payload.error().kind(), ErrorKind::kTransport);
+    EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + std::string(kPrefix) + test_case.message);
+    EXPECT_EQ(server.connections(), 4);
+  }
+}
+
+TEST_F(FtpTransportTest, RetriesFollowTheSetting) {
+  Dialogue dialogue;
+  dialogue.retr = "550 Nao\r\n";
+  ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  FtpSettings settings = Settings(server.port());
+  settings.max_retries = 0;
+  ASSERT_FALSE(Download(settings, "ftp://127.0.0.1/a"));
+  EXPECT_EQ(server.connections(), 1);
+}
+
+// A port that nothing listens on: bound, then released.
+std::uint16_t ClosedPort() {
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  return acceptor.local_endpoint().port();
+}
+
+TEST_F(FtpTransportTest, RefusedConnections) {
+  const std::uint16_t control_port = ClosedPort();
+  const auto control = Download(Settings(control_port), "ftp://127.0.0.1/a");
+  ASSERT_FALSE(control);
+  EXPECT_EQ(control.error().Display(), fmt::format("{0}{0}Falha ao conectar canal de controle 127.0.0.1:{1}: "
+                                                   "Connection refused",
+                                                   kPrefix, control_port));
+
+  const std::uint16_t data_port = ClosedPort();
+  Dialogue dialogue;
+  dialogue.pasv = [data_port](std::uint16_t) {
+    return "227 (127,0,0,1," + std::to_string(data_port >> 8) + "," + std::to_string(data_port & 0xFF) + ")\r\n";
+  };
+  ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  const auto data = Download(Settings(server.port()), "ftp://127.0.0.1/a");
+  ASSERT_FALSE(data);
+  EXPECT_EQ(data.error().Display(), fmt::format("{0}{0}Falha ao conectar canal de dados FTP em 127.0.0.1:{1}: "
+                                                "Connection refused",
+                                                kPrefix, data_port));
+}
+
+TEST_F(FtpTransportTest, ResetConnections) {
+  // Reset while the client waits for the reply to USER.
+  ScriptedFtpServer control_reset([](ControlPeer& peer) {
+    peer.Send("220 Pronto\r\n");
+    peer.ReadCommand();
+    ControlPeer::Reset(peer.control());
+  });
+  const auto control = Download(Settings(control_reset.port()), "ftp://127.0.0.1/a");
+  ASSERT_FALSE(control);
+  EXPECT_EQ(control.error().Display(),
+            fmt::format("{0}{0}Erro ao ler canal de controle FTP: Connection reset by peer", kPrefix));
+
+  Dialogue dialogue;
+  dialogue.send_data = [](asio::ip::tcp::socket& data) { ControlPeer::Reset(data); };
+  ScriptedFtpServer data_reset([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  const auto data = Download(Settings(data_reset.port()), "ftp://127.0.0.1/a");
+  ASSERT_FALSE(data);
+  EXPECT_EQ(data.error().Display(),
+            fmt::format("{0}{0}Erro durante download de dados FTP: Connection reset by peer", kPrefix));
+}
+
+TEST_F(FtpTransportTest, FailedCommandWriteIsAnIoError) {
+  ScriptedFtpServer server([](ControlPeer& peer) { ControlPeer::WaitForClose(peer.control()); });
+  const auto written = runtime_->BlockOn([](std::uint16_t port) -> asio::awaitable<Status> {
+    asio::ip::tcp::socket control(co_await asio::this_coro::executor);
+    std::error_code error;
+    control.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port), error);
+    if (error) co_return Fail(CoreError::Io(error));
+    control.shutdown(asio::ip::tcp::socket::shutdown_send, error);
+    co_return co_await SendCommand(control, "USER anonymous\r\n");
+  }(server.port()));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().Display(), "Erro de I/O na porta: Broken pipe (os error 32)");
+}
+
+TEST_F(FtpTransportTest, SilentServerTimesOutEveryAttempt) {
+  ScriptedFtpServer server([](ControlPeer& peer) { ControlPeer::WaitForClose(peer.control()); });
+  FtpSettings settings = Settings(server.port());
+  settings.attempt_timeout = 150ms;
+  const auto payload = Download(settings, "ftp://127.0.0.1/a");
+  ASSERT_FALSE(payload);
+  EXPECT_EQ(payload.error().Display(),
+            fmt::format("{}Tempo limite (timeout) excedido ao conectar ao servidor FTP '127.0.0.1:{}'. "
+                        "O servidor pode estar sobrecarregado ou inacessível.",
+                        kPrefix, server.port()));
+  EXPECT_EQ(server.connections(), 4);
+}
+
+// The limit bounds silence during a transfer, not its length: a slow but
+// steady transfer that outlasts the limit several times still succeeds.
+TEST_F(FtpTransportTest, SteadyTransferMayOutlastTheLimit) {
+  Dialogue dialogue;
+  dialogue.send_data = [](asio::ip::tcp::socket& data) {
+    for (int slice = 0; slice < 12; ++slice) {
+      std::error_code ignored;
+      asio::write(data, asio::buffer("0123456789", 10), ignored);
+      std::this_thread::sleep_for(50ms);
+    }
+  };
+  ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  FtpSettings settings = Settings(server.port());
+  settings.attempt_timeout = 200ms;
+  const auto payload = Download(settings, "ftp://127.0.0.1/a");
+  ASSERT_TRUE(payload) << payload.error().Display();
+  EXPECT_EQ(payload->size(), 120u);
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST_F(FtpTransportTest, StalledTransferTimesOut) {
+  Dialogue dialogue;
+  dialogue.send_data = [](asio::ip::tcp::socket& data) {
+    std::error_code ignored;
+    asio::write(data, asio::buffer("inicio", 6), ignored);
+    ControlPeer::WaitForClose(data);
+  };
+  ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  FtpSettings settings = Settings(server.port());
+  settings.attempt_timeout = 150ms;
+  const auto payload = Download(settings, "ftp://127.0.0.1/a");
+  ASSERT_FALSE(payload);
+  EXPECT_NE(payload.error().Display().find("Tempo limite (timeout) excedido"), std::string::npos);
+  EXPECT_EQ(server.connections(), 4);
+}
+
+TEST_F(FtpTransportTest, ControlCharactersAreRefusedBeforeConnecting) {
+  ScriptedFtpServer server([](ControlPeer& peer) { PlayDialogue(peer, Dialogue()); });
+  for (const std::string& url : {std::string("ftp://127.0.0.1/a.dbc\r\nDELE b.dbc"),
+                                std::string("ftp://127.0.0.1/a.dbc\0b", 23)}) {
+    const auto payload = Download(Settings(server.port()), url);
+    ASSERT_FALSE(payload);
+    EXPECT_EQ(payload.error().Display(),
+              std::string(kPrefix) + "URL recusada: contém caracteres de controle (CR, LF ou NUL), que poderiam "
+                                     "injetar comandos no servidor FTP");
+  }
+  EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(FtpTransportTest, OversizedRepliesEndTheAttempt) {
+  const struct {
+    const char* name;
+    std::string greeting;
+    std::string message;
+  } cases[] = {
+      {"endless line", "220 " + std::string(70 * 1024, 'x'),
+       "Linha de resposta do servidor FTP excede o limite de 65536 bytes"},
+      {"endless reply",
+       [] {
+         std::string lines;
+         for (int i = 0; i < 1001; ++i) lines += "220-mais uma linha\r\n";
+         return lines;
+       }(),
+       "Resposta do servidor FTP excede o limite de 1000 linhas"},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    ScriptedFtpServer server([&](ControlPeer& peer) {
+      peer.Send(test_case.greeting);
+      ControlPeer::WaitForClose(peer.control());
+    });
+    const auto payload = Download(Settings(server.port()), "ftp://127.0.0.1/a");
+    ASSERT_FALSE(payload);
+    EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + std::string(kPrefix) + test_case.message);
+  }
+}
+
+TEST_F(FtpTransportTest, BlockOnFromAWorkerFailsInsteadOfDeadlocking) {
+  const auto nested = runtime_->BlockOn([]() -> asio::awaitable<Result<int>> {
+    co_return runtime_->BlockOn([]() -> asio::awaitable<Result<int>> { co_return 1; }());
+  }());
+  ASSERT_FALSE(nested);
+  EXPECT_EQ(nested.error().kind(), ErrorKind::kIo);
+}
+
+}  // namespace
+}  // namespace zelnora::transport
