@@ -66,6 +66,7 @@ class FtpRealServerTest : public ::testing::Test {
     small_ = std::vector<std::uint8_t>{'D', 'B', 'C', '\r', '\n', 0, 0xFF, '\n', '\r', 0x1A};
     WriteFile(root_ / "dados" / "SIM" / "DOSP2022.dbc", small_);
     WriteFile(root_ / "medio.bin", PseudoRandomBytes(kMediumSize, 2));
+    WriteFile(root_ / "vazio.dbc", {});
     const auto large = PseudoRandomBytes(kLargeSize, 1);
     large_digest_ = Sha256(large.data(), large.size());
     WriteFile(root_ / "grande.bin", large);
@@ -117,6 +118,10 @@ TEST_F(FtpRealServerTest, DownloadsAFileExactly) {
   const auto by_default_host = Download("ftp:///dados/SIM/DOSP2022.dbc");
   ASSERT_TRUE(by_default_host) << by_default_host.error().Display();
   EXPECT_EQ(*by_default_host, small_);
+
+  const auto empty = Download("ftp://127.0.0.1/vazio.dbc");
+  ASSERT_TRUE(empty) << empty.error().Display();
+  EXPECT_TRUE(empty->empty());
 }
 
 TEST_F(FtpRealServerTest, LargeFileArrivesByteExact) {

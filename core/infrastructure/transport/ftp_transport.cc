@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <new>
 #include <system_error>
 #include <utility>
 
+#include "infrastructure/transport/block_buffer.h"
 #include "infrastructure/transport/ftp_control.h"
 #include "infrastructure/transport/ftp_reply.h"
 #include "infrastructure/transport/ftp_url.h"
@@ -36,8 +36,6 @@ constexpr std::string_view kUserCommand = "USER anonymous\r\n";
 constexpr std::string_view kPassCommand = "PASS zelnora@example.org\r\n";
 constexpr std::string_view kTypeCommand = "TYPE I\r\n";
 constexpr std::string_view kPasvCommand = "PASV\r\n";
-// Data is read in slices of this size straight into the payload buffer.
-constexpr std::size_t kDataSliceBytes = 256 * 1024;
 
 // The connections of one attempt, shared with the watchdog that abandons
 // them when their deadline passes. Everything runs on one strand, so the
@@ -194,20 +192,15 @@ class Attempt {
   // minutes: the attempt only gives up after a whole time window without a
   // single byte arriving.
   asio::awaitable<Result<Payload>> ReceiveData() {
-    Payload payload;
+    BlockBuffer received;
     for (;;) {
       Restart();
-      const std::size_t filled = payload.size();
-      try {
-        payload.resize(filled + kDataSliceBytes);
-      } catch (const std::bad_alloc&) {
-        co_return Fail(CoreError::Transport(
-            fmt::format("Memória insuficiente para continuar o download FTP após {} bytes", filled)));
-      }
+      auto space = received.WritableSpace();
+      if (!space) co_return Fail(std::move(space.error()));
       std::error_code error;
-      const std::size_t received = co_await state_.data.async_read_some(
-          asio::buffer(payload.data() + filled, kDataSliceBytes), asio::redirect_error(asio::use_awaitable, error));
-      payload.resize(filled + received);
+      const std::size_t count = co_await state_.data.async_read_some(
+          asio::buffer(space->data(), space->size()), asio::redirect_error(asio::use_awaitable, error));
+      received.Commit(count);
       if (error == asio::error::eof) break;
       if (error) {
         co_return Fail(CoreError::Transport(fmt::format("Erro durante download de dados FTP: {}", error.message())));
@@ -215,7 +208,7 @@ class Attempt {
     }
     std::error_code ignored;
     state_.data.close(ignored);
-    co_return payload;
+    co_return std::move(received).Join();
   }
 
   AttemptState& state_;

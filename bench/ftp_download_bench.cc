@@ -1,0 +1,110 @@
+// Download throughput of the FTP transport on loopback, against curl
+// fetching the same file from the same pyftpdlib server.
+//
+// Usage: ftp_download_bench [size_mib=256] [rounds=5]
+//
+// Both clients alternate, round by round, so that both see the same server
+// and machine state. curl writes to /dev/null; the transport keeps the whole
+// file in memory, as the engine does.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "infrastructure/async_runtime.h"
+#include "infrastructure/transport/ftp_transport.h"
+#include "support/ftp_server_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Seconds = std::chrono::duration<double>;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void WriteRandomFile(const fs::path& path, std::size_t size) {
+  std::vector<std::uint64_t> words(size / 8 + 1);
+  std::mt19937_64 generator(42);
+  for (auto& word : words) word = generator();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(words.data()),
+                                               static_cast<std::streamsize>(size));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t size_mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const std::size_t size = size_mib * 1024 * 1024;
+
+  const fs::path root = fs::temp_directory_path() / ("zelnora_ftp_bench_" + std::to_string(getpid()));
+  fs::create_directories(root);
+  WriteRandomFile(root / "payload.bin", size);
+
+  auto server = zelnora::testing::FtpServerProcess::Start(ZELNORA_PYTHON_EXECUTABLE, ZELNORA_FTP_SERVER_SCRIPT,
+                                                          root.string());
+  if (!server) {
+    std::fprintf(stderr, "%s\n", server.error().c_str());
+    return 1;
+  }
+  auto runtime = zelnora::AsyncRuntime::Start();
+  if (!runtime) {
+    std::fprintf(stderr, "%s\n", runtime.error().Display().c_str());
+    return 1;
+  }
+  zelnora::transport::FtpSettings settings;
+  settings.default_host = "127.0.0.1";
+  settings.port = (*server)->port();
+  const zelnora::transport::FtpTransport transport(settings);
+  const std::string curl_command =
+      "curl -s -S -o /dev/null ftp://127.0.0.1:" + std::to_string((*server)->port()) + "/payload.bin";
+
+  std::vector<double> zelnora_seconds;
+  std::vector<double> curl_seconds;
+  int status = 0;
+  for (int round = 0; round <= rounds && status == 0; ++round) {
+    auto started = std::chrono::steady_clock::now();
+    const auto payload = (*runtime)->BlockOn(transport.download("ftp://127.0.0.1/payload.bin"));
+    const Seconds zelnora_time = std::chrono::steady_clock::now() - started;
+    if (!payload || payload->size() != size) {
+      std::fprintf(stderr, "download falhou: %s\n", payload ? "tamanho errado" : payload.error().Display().c_str());
+      status = 1;
+      break;
+    }
+    started = std::chrono::steady_clock::now();
+    if (std::system(curl_command.c_str()) != 0) {
+      std::fprintf(stderr, "curl falhou\n");
+      status = 1;
+      break;
+    }
+    const Seconds curl_time = std::chrono::steady_clock::now() - started;
+    if (round == 0) continue;  // warm-up: page cache, server start-up
+    zelnora_seconds.push_back(zelnora_time.count());
+    curl_seconds.push_back(curl_time.count());
+  }
+
+  if (status == 0) {
+    const double mib = static_cast<double>(size_mib);
+    const double zelnora_rate = mib / Median(zelnora_seconds);
+    const double curl_rate = mib / Median(curl_seconds);
+    std::printf("file: %zu MiB, %d rounds (median), pyftpdlib on 127.0.0.1\n", size_mib, rounds);
+    std::printf("zelnora FtpTransport: %8.3f s  %8.1f MiB/s\n", Median(zelnora_seconds), zelnora_rate);
+    std::printf("curl (to /dev/null):  %8.3f s  %8.1f MiB/s\n", Median(curl_seconds), curl_rate);
+    std::printf("ratio zelnora/curl throughput: %.2f\n", zelnora_rate / curl_rate);
+  }
+  server->reset();
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  return status;
+}
