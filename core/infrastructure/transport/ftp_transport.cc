@@ -88,10 +88,9 @@ class Attempt {
           const std::string& control_address)
       : state_(state), location_(location), settings_(settings), control_address_(control_address) {}
 
+  // Connecting and the command exchanges up to the start of the transfer
+  // share the time window that starts with the attempt.
   asio::awaitable<Result<Payload>> Run() {
-    // Connecting and the command exchanges up to the start of the transfer
-    // share one time window.
-    Restart();
     if (auto connected = co_await ConnectControl(); !connected) co_return Fail(std::move(connected.error()));
 
     auto greeting = co_await ReadReply(state_.control);
