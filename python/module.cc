@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "csap_functions.h"
 #include "errors.h"
 #include "ibge_functions.h"
 #include "python_api.h"
@@ -30,6 +31,8 @@ PyMethodDef* FunctionTable() {
   static PyMethodDef table[] = {
       kCalculateIbgeDv,
       kHarmonizeIbgeCode,
+      kClassifyCid10,
+      kIsCsap,
       {nullptr, nullptr, 0, nullptr},
   };
   return table;
