@@ -57,11 +57,19 @@ std::shared_ptr<arrow::Array> FindColumn(const arrow::RecordBatch& batch, const 
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// TrimUnicodeWhiteSpace, skipped when both ends are visible ASCII
+// characters (as they are in nearly every cell), where it changes nothing.
+std::string_view TrimCell(std::string_view text) noexcept {
+  auto visible = [](char c) { return c > ' ' && c < '\x7f'; };
+  if (!text.empty() && visible(text.front()) && visible(text.back())) return text;
+  return TrimUnicodeWhiteSpace(text);
+}
+
 // A decimal number with a full stop as separator (an exponent is allowed);
 // 0.0 for anything else, including infinities, NaN and out-of-range values,
 // so that one bad cell cannot poison a whole sum.
 double ParseCost(std::string_view raw) noexcept {
-  std::string_view text = TrimUnicodeWhiteSpace(raw);
+  std::string_view text = TrimCell(raw);
   const std::size_t sign = !text.empty() && (text.front() == '+' || text.front() == '-') ? 1 : 0;
   if (text.size() == sign || !(IsAsciiDigit(text[sign]) || text[sign] == '.')) return 0.0;
   if (text.front() == '+') text.remove_prefix(1);  // from_chars takes only a minus sign
@@ -74,7 +82,7 @@ double ParseCost(std::string_view raw) noexcept {
 // An unsigned decimal count with an optional "+"; 0 for anything else,
 // including negative values and counts beyond 64 bits.
 std::uint64_t ParseDays(std::string_view raw) noexcept {
-  std::string_view text = TrimUnicodeWhiteSpace(raw);
+  std::string_view text = TrimCell(raw);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return 0;
   std::uint64_t value = 0;
@@ -88,7 +96,12 @@ std::uint64_t ParseDays(std::string_view raw) noexcept {
 template <typename Visit>
 void WithCostReader(const arrow::Array& column, Visit&& visit) {
   auto numeric = [&]<typename ArrayType>(const ArrayType& array) {
-    visit([&array](std::int64_t row) { return array.IsValid(row) ? static_cast<double>(array.Value(row)) : 0.0; });
+    const auto* values = array.raw_values();
+    if (array.null_count() == 0) {
+      visit([values](std::int64_t row) { return static_cast<double>(values[row]); });
+    } else {
+      visit([&array, values](std::int64_t row) { return array.IsValid(row) ? static_cast<double>(values[row]) : 0.0; });
+    }
   };
   switch (column.type_id()) {
     case Type::DOUBLE: return numeric(static_cast<const arrow::DoubleArray&>(column));
@@ -108,11 +121,15 @@ void WithCostReader(const arrow::Array& column, Visit&& visit) {
 template <typename Visit>
 void WithDaysReader(const arrow::Array& column, Visit&& visit) {
   auto numeric = [&]<typename ArrayType>(const ArrayType& array) {
-    visit([&array](std::int64_t row) -> std::uint64_t {
-      if (!array.IsValid(row)) return 0;
-      const auto value = array.Value(row);
-      return value > 0 ? static_cast<std::uint64_t>(value) : 0;
-    });
+    const auto* values = array.raw_values();
+    auto days_of = [values](std::int64_t row) -> std::uint64_t {
+      return values[row] > 0 ? static_cast<std::uint64_t>(values[row]) : 0;
+    };
+    if (array.null_count() == 0) {
+      visit(days_of);
+    } else {
+      visit([&array, days_of](std::int64_t row) -> std::uint64_t { return array.IsValid(row) ? days_of(row) : 0; });
+    }
   };
   switch (column.type_id()) {
     case Type::UINT8: return numeric(static_cast<const arrow::UInt8Array&>(column));

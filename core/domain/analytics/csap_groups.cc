@@ -19,70 +19,70 @@ consteval std::uint32_t operator""_cid(const char* text, std::size_t length) {
   return key;
 }
 
-constexpr bool In(std::uint32_t key, std::uint32_t first, std::uint32_t last) { return key >= first && key <= last; }
+// What each byte contributes to the normalised code: ASCII digits and
+// upper-case letters themselves, lower-case letters upper-cased, and 0
+// (skipped) for every other byte.
+constexpr auto kCodeCharacter = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<std::uint8_t>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = table[c - 'A' + 'a'] = static_cast<std::uint8_t>(c);
+  return table;
+}();
+
+// One unsigned comparison: keys below `first` wrap around to large values.
+constexpr bool In(std::uint32_t key, std::uint32_t first, std::uint32_t last) { return key - first <= last - first; }
+
+// `group` when `member`, otherwise 0. Since the groups do not overlap, the
+// groups of one letter are combined with `|`; the conditions use `|` too,
+// so that a code costs a fixed run of comparisons rather than a chain of
+// hard-to-predict branches.
+constexpr std::uint8_t Pick(std::uint8_t group, bool member) { return member ? group : kNoGroup; }
 
 // Membership by the category C3 (first three characters) and, where the
 // list names a subcategory, C4 (first four; 0 when the code has only
-// three). The groups do not overlap, so dispatching on the first letter
-// gives the same answer as testing group 1 to 19 in turn.
+// three). Dispatching on the first letter gives the same answer as testing
+// group 1 to 19 in turn, because no code is in two groups.
 std::uint8_t GroupOf(std::uint32_t c3, std::uint32_t c4) noexcept {
   switch (c3 >> 16) {
     case 'A':
-      if (In(c3, "A33"_cid, "A37"_cid) || c3 == "A95"_cid || c4 == "A170"_cid) return 1;
-      // Tuberculosis counts except the miliary form A19.2.
-      if (c3 == "A19"_cid) return c4 == "A192"_cid ? kNoGroup : 1;
-      if (In(c3, "A00"_cid, "A09"_cid)) return 2;
-      if (c3 == "A46"_cid) return 16;
-      if (In(c3, "A50"_cid, "A53"_cid)) return 19;
-      return kNoGroup;
+      // Tuberculosis (A19) counts except its miliary form A19.2.
+      return Pick(1, In(c3, "A33"_cid, "A37"_cid) | (c3 == "A95"_cid) | (c4 == "A170"_cid) |
+                         ((c3 == "A19"_cid) & (c4 != "A192"_cid))) |
+             Pick(2, In(c3, "A00"_cid, "A09"_cid)) | Pick(16, c3 == "A46"_cid) |
+             Pick(19, In(c3, "A50"_cid, "A53"_cid));
     case 'B':
-      if (c3 == "B05"_cid || c3 == "B06"_cid || c3 == "B16"_cid || c3 == "B26"_cid) return 1;
-      return kNoGroup;
+      return Pick(1, (c3 == "B05"_cid) | (c3 == "B06"_cid) | (c3 == "B16"_cid) | (c3 == "B26"_cid));
     case 'D':
-      return c3 == "D50"_cid ? 3 : kNoGroup;
+      return Pick(3, c3 == "D50"_cid);
     case 'E':
-      if (c3 == "E86"_cid) return 2;
-      if (In(c3, "E40"_cid, "E46"_cid) || In(c3, "E50"_cid, "E64"_cid)) return 4;
-      if (In(c3, "E10"_cid, "E14"_cid)) return 13;
-      return kNoGroup;
+      return Pick(2, c3 == "E86"_cid) | Pick(4, In(c3, "E40"_cid, "E46"_cid) | In(c3, "E50"_cid, "E64"_cid)) |
+             Pick(13, In(c3, "E10"_cid, "E14"_cid));
     case 'G':
-      if (c4 == "G000"_cid) return 1;
-      if (c3 == "G45"_cid || c3 == "G46"_cid) return 12;
-      if (c3 == "G40"_cid || c3 == "G41"_cid) return 14;
-      return kNoGroup;
+      return Pick(1, c4 == "G000"_cid) | Pick(12, In(c3, "G45"_cid, "G46"_cid)) |
+             Pick(14, In(c3, "G40"_cid, "G41"_cid));
     case 'H':
-      return c3 == "H66"_cid ? 5 : kNoGroup;
+      return Pick(5, c3 == "H66"_cid);
     case 'I':
-      if (c3 == "I10"_cid || c3 == "I11"_cid) return 9;
-      if (c3 == "I20"_cid) return 10;
-      if (c3 == "I50"_cid) return 11;
-      if (In(c3, "I63"_cid, "I67"_cid) || c3 == "I69"_cid) return 12;
-      return kNoGroup;
+      return Pick(9, In(c3, "I10"_cid, "I11"_cid)) | Pick(10, c3 == "I20"_cid) | Pick(11, c3 == "I50"_cid) |
+             Pick(12, In(c3, "I63"_cid, "I67"_cid) | (c3 == "I69"_cid));
     case 'J':
-      if (In(c3, "J00"_cid, "J03"_cid) || c3 == "J06"_cid || c3 == "J31"_cid) return 5;
-      if (c3 == "J13"_cid || c3 == "J14"_cid || c4 == "J153"_cid || c4 == "J154"_cid || c4 == "J158"_cid ||
-          c4 == "J159"_cid || c4 == "J181"_cid) {
-        return 6;
-      }
-      if (c3 == "J45"_cid || c3 == "J46"_cid) return 7;
-      if (c3 == "J20"_cid || c3 == "J21"_cid || In(c3, "J40"_cid, "J44"_cid) || c3 == "J47"_cid) return 8;
-      if (c3 == "J81"_cid) return 11;
-      return kNoGroup;
+      return Pick(5, In(c3, "J00"_cid, "J03"_cid) | (c3 == "J06"_cid) | (c3 == "J31"_cid)) |
+             Pick(6, In(c3, "J13"_cid, "J14"_cid) | In(c4, "J153"_cid, "J154"_cid) | In(c4, "J158"_cid, "J159"_cid) |
+                         (c4 == "J181"_cid)) |
+             Pick(7, In(c3, "J45"_cid, "J46"_cid)) |
+             Pick(8, In(c3, "J20"_cid, "J21"_cid) | In(c3, "J40"_cid, "J44"_cid) | (c3 == "J47"_cid)) |
+             Pick(11, c3 == "J81"_cid);
     case 'K':
-      if (In(c3, "K25"_cid, "K28"_cid) || In(c4, "K920"_cid, "K922"_cid)) return 18;
-      return kNoGroup;
+      return Pick(18, In(c3, "K25"_cid, "K28"_cid) | In(c4, "K920"_cid, "K922"_cid));
     case 'L':
-      if (In(c3, "L01"_cid, "L04"_cid) || c3 == "L08"_cid) return 16;
-      return kNoGroup;
+      return Pick(16, In(c3, "L01"_cid, "L04"_cid) | (c3 == "L08"_cid));
     case 'N':
-      if (In(c3, "N10"_cid, "N12"_cid) || c3 == "N30"_cid || c3 == "N34"_cid || c4 == "N390"_cid) return 15;
-      if (In(c3, "N70"_cid, "N73"_cid) || c3 == "N75"_cid || c3 == "N76"_cid) return 17;
-      return kNoGroup;
+      return Pick(15, In(c3, "N10"_cid, "N12"_cid) | (c3 == "N30"_cid) | (c3 == "N34"_cid) | (c4 == "N390"_cid)) |
+             Pick(17, In(c3, "N70"_cid, "N73"_cid) | In(c3, "N75"_cid, "N76"_cid));
     case 'O':
-      if (c3 == "O15"_cid || c3 == "O23"_cid || c3 == "O60"_cid || c4 == "O200"_cid) return 19;
-      return kNoGroup;
+      return Pick(19, (c3 == "O15"_cid) | (c3 == "O23"_cid) | (c3 == "O60"_cid) | (c4 == "O200"_cid));
     case 'P':
-      return c4 == "P350"_cid ? 19 : kNoGroup;
+      return Pick(19, c4 == "P350"_cid);
     default:
       return kNoGroup;
   }
@@ -117,23 +117,20 @@ std::uint8_t ClassifyGroup(std::string_view cid) noexcept {
   // Trimming white space first is unnecessary: every white-space character
   // is either an ASCII non-alphanumeric byte or a multi-byte sequence of
   // non-ASCII bytes, and both are skipped here anyway.
-  std::uint32_t c3 = 0;
-  std::uint32_t c4 = 0;
+  std::uint64_t packed = 0;  // the kept characters, the last one lowest
   std::size_t length = 0;
   for (const char byte : cid) {
-    auto c = static_cast<unsigned char>(byte);
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<unsigned char>(c - ('a' - 'A'));
-    } else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
-      continue;
-    }
+    const std::uint8_t c = kCodeCharacter[static_cast<unsigned char>(byte)];
+    if (c == 0) continue;
     if (length == kMaxCodeLength) return kNoGroup;
-    if (length < kMinCodeLength) c3 = c3 << 8 | c;
-    if (length < kMinCodeLength + 1) c4 = c4 << 8 | c;
+    packed = packed << 8 | c;
     ++length;
   }
   if (length < kMinCodeLength) return kNoGroup;
-  return GroupOf(c3, length > kMinCodeLength ? c4 : 0);
+  const auto prefix = [&](std::size_t characters) {
+    return static_cast<std::uint32_t>(packed >> (8 * (length - characters)));
+  };
+  return GroupOf(prefix(kMinCodeLength), length > kMinCodeLength ? prefix(kMinCodeLength + 1) : 0);
 }
 
 std::string_view GroupName(std::uint8_t group) noexcept {
