@@ -4,7 +4,10 @@
 
 #include "errors.h"
 #include "ibge_functions.h"
+#include "measures_functions.h"
+#include "ontology_functions.h"
 #include "python_api.h"
+#include "sigtap_functions.h"
 
 namespace zelnora::python {
 namespace {
@@ -30,6 +33,18 @@ PyMethodDef* FunctionTable() {
   static PyMethodDef table[] = {
       kCalculateIbgeDv,
       kHarmonizeIbgeCode,
+      kComputeApvp,
+      kComputeApvpRate,
+      kMapIcd9ToIcd10,
+      kMapIcd10ToIcd9,
+      kMapIcd10ToIcd11,
+      kMapIcd10ToSnomed,
+      kIsAmputationProcedure,
+      kIsDialysisProcedure,
+      kParseSigtapCode,
+      kLookupAtc,
+      kMapAtcToRxnorm,
+      kComputeRoi,
       {nullptr, nullptr, 0, nullptr},
   };
   return table;
