@@ -23,6 +23,8 @@ template <typename T>
 PyObject* ToPython(const std::optional<T>& value);
 template <typename A, typename B>
 PyObject* ToPython(const std::pair<A, B>& pair);
+template <typename... T>
+PyObject* ToPython(const std::tuple<T...>& values);
 template <typename T>
 PyObject* ToPython(const std::vector<T>& items);
 template <typename T>
