@@ -42,6 +42,23 @@ CsapMetrics Evaluate(const arrow::RecordBatch& batch, std::optional<std::uint64_
   return metrics.value_or(CsapMetrics{});
 }
 
+// The counts and sums of a metrics result, compared together.
+struct Figures {
+  std::uint64_t total_admissions;
+  std::uint64_t csap_admissions;
+  double total_cost;
+  double avoidable_cost;
+  std::uint64_t avoidable_days;
+};
+
+void ExpectFigures(const CsapMetrics& metrics, const Figures& expected) {
+  EXPECT_EQ(metrics.total_admissions, expected.total_admissions);
+  EXPECT_EQ(metrics.csap_admissions, expected.csap_admissions);
+  EXPECT_EQ(metrics.total_cost, expected.total_cost);
+  EXPECT_EQ(metrics.avoidable_cost, expected.avoidable_cost);
+  EXPECT_EQ(metrics.avoidable_days, expected.avoidable_days);
+}
+
 TEST(CsapDiagnosisColumnTest, TakesTheFirstTextCandidate) {
   const struct {
     std::vector<Column> columns;
@@ -78,25 +95,16 @@ TEST(CsapMetricsTest, CountsCostsAndDaysOfCsapAdmissions) {
                                 {"total_paid_amount", arrow::float64(), "[100, 200, 300]"},
                                 {"length_of_stay_days", arrow::uint16(), "[2, 3, 4]"}});
   const CsapMetrics metrics = Evaluate(*batch, 20000);
-  EXPECT_EQ(metrics.total_admissions, 3u);
-  EXPECT_EQ(metrics.csap_admissions, 2u);
+  ExpectFigures(metrics, {3, 2, 600.0, 300.0, 5});
   EXPECT_DOUBLE_EQ(metrics.csap_proportion, 2.0 / 3.0);
-  EXPECT_EQ(metrics.total_cost, 600.0);
-  EXPECT_EQ(metrics.avoidable_cost, 300.0);
   EXPECT_EQ(AvoidableCostPercentage(metrics), 50.0);
-  EXPECT_EQ(metrics.avoidable_days, 5u);
   EXPECT_DOUBLE_EQ(metrics.csap_rate_per_10k.value_or(-1), 1.0);
 
   EXPECT_FALSE(Evaluate(*batch).csap_rate_per_10k.has_value());
   EXPECT_FALSE(Evaluate(*batch, 0).csap_rate_per_10k.has_value());
 
   // A slice starts at an offset inside the columns: J45 is left out.
-  const CsapMetrics sliced = Evaluate(*batch->Slice(1));
-  EXPECT_EQ(sliced.total_admissions, 2u);
-  EXPECT_EQ(sliced.csap_admissions, 1u);
-  EXPECT_EQ(sliced.total_cost, 500.0);
-  EXPECT_EQ(sliced.avoidable_cost, 200.0);
-  EXPECT_EQ(sliced.avoidable_days, 3u);
+  ExpectFigures(Evaluate(*batch->Slice(1)), {2, 1, 500.0, 200.0, 3});
 }
 
 TEST(CsapMetricsTest, ReadsEveryAcceptedCostType) {
@@ -196,12 +204,7 @@ TEST(CsapMetricsTest, NullDiagnosisCountsOnlyInTotals) {
   const auto batch = MakeBatch({{"primary_diagnosis", arrow::utf8(), R"([null, "J45"])"},
                                 {"total_cost", arrow::float64(), "[10, 1]"},
                                 {"length_of_stay", arrow::uint8(), "[7, 1]"}});
-  const CsapMetrics metrics = Evaluate(*batch);
-  EXPECT_EQ(metrics.total_admissions, 2u);
-  EXPECT_EQ(metrics.csap_admissions, 1u);
-  EXPECT_EQ(metrics.total_cost, 11.0);
-  EXPECT_EQ(metrics.avoidable_cost, 1.0);
-  EXPECT_EQ(metrics.avoidable_days, 1u);
+  ExpectFigures(Evaluate(*batch), {2, 1, 11.0, 1.0, 1});
 }
 
 // Plain addition in row order: 1e16 + 1 rounds back to 1e16, so the sum
@@ -225,11 +228,8 @@ TEST(CsapMetricsTest, EmptyBatchNeedsNoColumns) {
   for (const std::optional<std::uint64_t> population : {std::optional<std::uint64_t>(20000),
                                                         std::optional<std::uint64_t>(0)}) {
     const CsapMetrics metrics = Evaluate(*batch, population);
-    EXPECT_EQ(metrics.total_admissions, 0u);
-    EXPECT_EQ(metrics.csap_admissions, 0u);
+    ExpectFigures(metrics, {0, 0, 0.0, 0.0, 0});
     EXPECT_EQ(metrics.csap_proportion, 0.0);
-    EXPECT_EQ(metrics.total_cost, 0.0);
-    EXPECT_EQ(metrics.avoidable_days, 0u);
     EXPECT_EQ(metrics.csap_rate_per_10k, 0.0);
   }
   EXPECT_FALSE(Evaluate(*batch).csap_rate_per_10k.has_value());

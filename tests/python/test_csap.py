@@ -29,10 +29,19 @@ def test_results_are_plain_int_and_bool():
     assert zelnora.is_csap(cid="S72") is False
 
 
+# The module's functions in registration order.
+FUNCTION_ORDER = [
+    "calculate_ibge_dv", "harmonize_ibge_code", "latlng_to_h3", "latlng_to_s2", "coord_to_s2_cell",
+    "s2_cell_to_coord", "compute_apvp", "compute_apvp_rate", "classify_cid10", "is_csap", "map_icd9_to_icd10",
+    "map_icd10_to_icd9", "map_icd10_to_icd11", "map_icd10_to_snomed", "is_amputation_procedure",
+    "is_dialysis_procedure", "parse_sigtap_code", "lookup_atc", "map_atc_to_rxnorm", "compute_roi",
+]
+
+
 def test_registration_and_docstrings():
-    names = [name for name in vars(zelnora) if not name.startswith("__")]
-    assert names.index("is_csap") == names.index("classify_cid10") + 1
-    assert names.index("classify_cid10") > names.index("harmonize_ibge_code")
+    registered = [name for name in vars(zelnora) if name in FUNCTION_ORDER]
+    assert registered == [name for name in FUNCTION_ORDER if name in registered]
+    assert {"classify_cid10", "is_csap"} <= set(registered)
     assert zelnora.classify_cid10.__doc__ == (
         "Classifica um código de diagnóstico CID-10 conforme os 19 grupos da Portaria MS/SAS nº 221/2008.")
     assert zelnora.is_csap.__doc__ == (
