@@ -43,7 +43,8 @@ std::shared_ptr<arrow::RecordBatch> GenerateAdmissions(std::int64_t rows, bool t
   arrow::StringBuilder day_texts;
   for (std::int64_t row = 0; row < rows; ++row) {
     // One row in a thousand has no diagnosis.
-    const arrow::Status status = row % 1000 == 999 ? diagnosis.AppendNull() : diagnosis.Append(kDiagnoses[pick(random)]);
+    const arrow::Status status =
+        row % 1000 == 999 ? diagnosis.AppendNull() : diagnosis.Append(kDiagnoses[pick(random)]);
     if (!status.ok()) std::abort();
     const double amount = cost(random);
     const int stay = days(random);
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
 
   const auto numeric = GenerateAdmissions(rows, /*text_amounts=*/false);
   CsapMetrics metrics;
-  Measure("metrics (float64 cost, uint16)", rows, [&] { metrics = zelnora::csap::EvaluateCsap(*numeric, 1'000'000).value(); });
+  Measure("metrics (float64 cost, uint16)", rows,
+          [&] { metrics = zelnora::csap::EvaluateCsap(*numeric, 1'000'000).value(); });
   std::printf("  csap %llu of %llu, avoidable cost %.2f, days %llu\n",
               static_cast<unsigned long long>(metrics.csap_admissions),
               static_cast<unsigned long long>(metrics.total_admissions), metrics.avoidable_cost,
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
   std::printf("  %d columns\n", enriched->num_columns());
 
   const auto text = GenerateAdmissions(rows, /*text_amounts=*/true);
-  Measure("metrics (text cost and days)", rows, [&] { metrics = zelnora::csap::EvaluateCsap(*text, std::nullopt).value(); });
+  Measure("metrics (text cost and days)", rows,
+          [&] { metrics = zelnora::csap::EvaluateCsap(*text, std::nullopt).value(); });
   return 0;
 }

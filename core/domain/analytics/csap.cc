@@ -260,7 +260,8 @@ Result<CsapMetrics> EvaluateCsap(const arrow::RecordBatch& batch, std::optional<
     if (days) {
       WithDaysReader(*days, [&](auto days_of) {
         for (std::int64_t row = begin; row < end; ++row) {
-          if (groups[row - begin] != kNoGroup) metrics.avoidable_days = SaturatingAdd(metrics.avoidable_days, days_of(row));
+          if (groups[row - begin] == kNoGroup) continue;
+          metrics.avoidable_days = SaturatingAdd(metrics.avoidable_days, days_of(row));
         }
       });
     }
