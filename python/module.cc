@@ -2,9 +2,13 @@
 
 #include <cstdint>
 
+#include "csap_functions.h"
 #include "errors.h"
 #include "ibge_functions.h"
+#include "measures_functions.h"
+#include "ontology_functions.h"
 #include "python_api.h"
+#include "sigtap_functions.h"
 
 namespace zelnora::python {
 namespace {
@@ -30,6 +34,20 @@ PyMethodDef* FunctionTable() {
   static PyMethodDef table[] = {
       kCalculateIbgeDv,
       kHarmonizeIbgeCode,
+      kComputeApvp,
+      kComputeApvpRate,
+      kClassifyCid10,
+      kIsCsap,
+      kMapIcd9ToIcd10,
+      kMapIcd10ToIcd9,
+      kMapIcd10ToIcd11,
+      kMapIcd10ToSnomed,
+      kIsAmputationProcedure,
+      kIsDialysisProcedure,
+      kParseSigtapCode,
+      kLookupAtc,
+      kMapAtcToRxnorm,
+      kComputeRoi,
       {nullptr, nullptr, 0, nullptr},
   };
   return table;
