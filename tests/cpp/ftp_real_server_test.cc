@@ -67,9 +67,6 @@ class FtpRealServerTest : public ::testing::Test {
     WriteFile(root_ / "dados" / "SIM" / "DOSP2022.dbc", small_);
     WriteFile(root_ / "medio.bin", PseudoRandomBytes(kMediumSize, 2));
     WriteFile(root_ / "vazio.dbc", {});
-    const auto large = PseudoRandomBytes(kLargeSize, 1);
-    large_digest_ = Sha256(large.data(), large.size());
-    WriteFile(root_ / "grande.bin", large);
 
     auto server = testing::FtpServerProcess::Start(ZELNORA_PYTHON_EXECUTABLE, ZELNORA_FTP_SERVER_SCRIPT,
                                                    root_.string());
@@ -104,7 +101,6 @@ class FtpRealServerTest : public ::testing::Test {
 
   static inline fs::path root_;
   static inline std::vector<std::uint8_t> small_;
-  static inline Digest large_digest_{};
   static inline std::unique_ptr<testing::FtpServerProcess> server_;
   static inline std::shared_ptr<AsyncRuntime> runtime_;
 };
@@ -125,12 +121,18 @@ TEST_F(FtpRealServerTest, DownloadsAFileExactly) {
 }
 
 TEST_F(FtpRealServerTest, LargeFileArrivesByteExact) {
+  Digest expected_digest{};
+  {
+    const auto large = PseudoRandomBytes(kLargeSize, 1);
+    expected_digest = Sha256(large.data(), large.size());
+    WriteFile(root_ / "grande.bin", large);
+  }
   const auto started = std::chrono::steady_clock::now();
   const auto payload = Download("ftp://127.0.0.1/grande.bin");
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(payload) << payload.error().Display();
   ASSERT_EQ(payload->size(), kLargeSize);
-  EXPECT_EQ(Sha256(payload->data(), payload->size()), large_digest_);
+  EXPECT_EQ(Sha256(payload->data(), payload->size()), expected_digest);
   std::cout << "100 MiB em " << elapsed.count() << " s\n";
 }
 
