@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decoders/blast/dbc_decompressor.h"
+#include "reference_explode.h"
 #include "support/dcl_encoder.h"
 
 namespace zelnora::blast {
@@ -217,6 +218,35 @@ TEST_F(ExplodeTest, ReportsCodesTheTablesCannotResolve) {
   const ExplodeTables inconsistent{short_list, tables().length, tables().distance};
   result = Explode(Bytes{0x01, 0x04, 0x02, 0x00}, inconsistent);  // flag 0, code 0: 'a'; flag 0, code 1
   EXPECT_EQ(result.error().message(), "Índice de símbolo Huffman decodificado fora dos limites");
+}
+
+TEST_F(ExplodeTest, AgreesWithBitAtATimeDecodingOnDamagedStreams) {
+  // Every prefix and many bit flips of small streams: the table-driven
+  // decoder must give the bytes, or the failure and its bit counts, that
+  // decoding bit by bit gives.
+  const Bytes data = SampleData(1500, 11);
+  const auto same = [&](const Bytes& stream) {
+    const auto fast = Explode(stream, tables());
+    const auto reference = reference::Explode(stream, tables());
+    ASSERT_EQ(fast.has_value(), reference.has_value());
+    if (fast.has_value()) {
+      EXPECT_TRUE(*fast == *reference);
+    } else {
+      EXPECT_EQ(fast.error().message(), reference.error().message());
+    }
+  };
+  std::mt19937 random(3);
+  for (const bool coded : {false, true}) {
+    for (const unsigned dictionary_bits : {4u, 5u, 6u}) {
+      const Bytes stream = testing::Implode(data, tables(), {coded, dictionary_bits});
+      for (std::size_t size = 0; size <= stream.size(); ++size) same(Bytes(stream.begin(), stream.begin() + size));
+      for (int flip = 0; flip < 300; ++flip) {
+        Bytes damaged = stream;
+        damaged[2 + random() % (damaged.size() - 2)] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+        same(damaged);
+      }
+    }
+  }
 }
 
 TEST_F(ExplodeTest, AppendKeepsExistingBytesAndRestoresThemOnFailure) {

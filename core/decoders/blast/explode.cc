@@ -51,8 +51,8 @@ inline bool TakeBits(BitReader& reader, unsigned n, std::uint32_t& value) {
 }
 
 // Decodes one Huffman symbol from the bits the last refill provided.
-inline bool TakeSymbol(BitReader& reader, const HuffmanTable& table, std::uint32_t& entry) {
-  entry = table.Lookup(reader.Peek());
+inline bool TakeSymbol(BitReader& reader, HuffmanTable::Lookup table, std::uint32_t& entry) {
+  entry = table(reader.Peek());
   if (HuffmanTable::EntryLength(entry) > reader.buffered() || HuffmanTable::EntryOutcome(entry) != HuffmanTable::kSymbol) {
     return false;
   }
@@ -60,16 +60,25 @@ inline bool TakeSymbol(BitReader& reader, const HuffmanTable& table, std::uint32
   return true;
 }
 
-// The decoding loop. Writes into `output` from `start` on, growing it as
-// needed; returns the end of the produced bytes.
-Result<std::size_t> Run(BitReader& reader, const ExplodeTables& tables, bool coded_literals, unsigned dictionary_bits,
-                        std::vector<std::uint8_t>& output, std::size_t start) {
-  std::uint8_t* out = output.data() + start;
+// The decoding loop over the coded data `codes`. Writes into `output` from
+// `start` on, growing it as needed; returns the end of the produced bytes.
+// The bit reader, the tables and the write positions are locals whose
+// address never escapes, so they stay in registers although every byte
+// written may alias any memory.
+Result<std::size_t> Run(std::span<const std::uint8_t> codes, const ExplodeTables& tables, bool coded_literals,
+                        unsigned dictionary_bits, std::vector<std::uint8_t>& output, std::size_t start) {
+  BitReader reader(codes);
+  const HuffmanTable::Lookup literal_table = tables.literal.lookup();
+  const HuffmanTable::Lookup length_table = tables.length.lookup();
+  const HuffmanTable::Lookup distance_table = tables.distance.lookup();
+  std::uint8_t* first = output.data() + start;
+  std::uint8_t* out = first;
   std::uint8_t* limit = output.data() + output.size() - kTokenSlack;
   for (;;) {
     if (out > limit) {
       const std::size_t position = static_cast<std::size_t>(out - output.data());
       output.resize(std::max(2 * output.size(), position + 2 * kTokenSlack));
+      first = output.data() + start;
       out = output.data() + position;
       limit = output.data() + output.size() - kTokenSlack;
     }
@@ -79,16 +88,22 @@ Result<std::size_t> Run(BitReader& reader, const ExplodeTables& tables, bool cod
 
     if (value == 0) {
       if (coded_literals) {
-        if (!TakeSymbol(reader, tables.literal, value)) return Fail(HuffmanTable::EntryError(value, reader.buffered()));
+        if (!TakeSymbol(reader, literal_table, value)) return Fail(HuffmanTable::EntryError(value, reader.buffered()));
         *out++ = static_cast<std::uint8_t>(HuffmanTable::EntrySymbol(value));
       } else {
         if (!TakeBits(reader, 8, value)) return Fail(EndOfStreamError(8, reader.buffered()));
         *out++ = static_cast<std::uint8_t>(value);
+        // Plain literals come in runs; take those the buffer already holds
+        // (at most six, well inside the token slack) without a refill.
+        while (reader.buffered() >= 9 && (reader.Peek() & 1) == 0) {
+          *out++ = static_cast<std::uint8_t>(reader.Peek() >> 1);
+          reader.Consume(9);
+        }
       }
       continue;
     }
 
-    if (!TakeSymbol(reader, tables.length, value)) return Fail(HuffmanTable::EntryError(value, reader.buffered()));
+    if (!TakeSymbol(reader, length_table, value)) return Fail(HuffmanTable::EntryError(value, reader.buffered()));
     const std::uint16_t length_symbol = HuffmanTable::EntrySymbol(value);
     if (length_symbol >= kLengthBase.size()) {
       return Fail(CoreError::Decompression("Símbolo de comprimento fora do limite"));
@@ -101,11 +116,11 @@ Result<std::size_t> Run(BitReader& reader, const ExplodeTables& tables, bool cod
     if (length == kEndOfStreamLength) break;
 
     const unsigned low_bits = length == 2 ? 2 : dictionary_bits;
-    if (!TakeSymbol(reader, tables.distance, value)) return Fail(HuffmanTable::EntryError(value, reader.buffered()));
+    if (!TakeSymbol(reader, distance_table, value)) return Fail(HuffmanTable::EntryError(value, reader.buffered()));
     const std::uint32_t distance_symbol = HuffmanTable::EntrySymbol(value);
     if (!TakeBits(reader, low_bits, value)) return Fail(EndOfStreamError(low_bits, reader.buffered()));
     std::uint32_t distance = (distance_symbol << low_bits) + value + 1;
-    const auto produced = static_cast<std::size_t>(out - (output.data() + start));
+    const auto produced = static_cast<std::size_t>(out - first);
     if (distance > produced) return Fail(DistanceError(distance, produced));
     // Only tables other than the fixed ones yield distances beyond the
     // window; the window would hold the byte a whole number of windows
@@ -139,8 +154,7 @@ Status ExplodeAppend(std::span<const std::uint8_t> stream, const ExplodeTables& 
   // The spare capacity the caller reserved is the size hint; writing goes
   // through a resized buffer that is trimmed to the produced bytes at the end.
   output.resize(std::max(output.capacity(), start + 2 * kTokenSlack));
-  BitReader reader(stream.subspan(2));
-  const Result<std::size_t> end = Run(reader, tables, literal_mode == 1, dictionary_bits, output, start);
+  const Result<std::size_t> end = Run(stream.subspan(2), tables, literal_mode == 1, dictionary_bits, output, start);
   if (!end) {
     output.resize(start);
     return Fail(end.error());

@@ -103,7 +103,7 @@ CoreError HuffmanTable::EntryError(std::uint32_t entry, unsigned buffered) {
 
 Result<std::uint16_t> HuffmanTable::Decode(BitReader& reader) const {
   reader.Refill();
-  const std::uint32_t entry = Lookup(reader.Peek());
+  const std::uint32_t entry = lookup()(reader.Peek());
   if (EntryLength(entry) > reader.buffered() || EntryOutcome(entry) != kSymbol) {
     return Fail(EntryError(entry, reader.buffered()));
   }

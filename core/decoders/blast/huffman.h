@@ -43,8 +43,14 @@ class HuffmanTable {
   /// Decodes one symbol.
   Result<std::uint16_t> Decode(BitReader& reader) const;
 
-  /// The lookup entry for the next bits of the stream (lowest bit first).
-  std::uint32_t Lookup(std::uint64_t bits) const noexcept { return lookup_[bits & lookup_mask_]; }
+  /// The lookup table on its own, for decoding loops that keep it in
+  /// registers: entry for the next bits of the stream (lowest bit first).
+  struct Lookup {
+    const std::uint32_t* entries;
+    std::uint64_t mask;
+    std::uint32_t operator()(std::uint64_t bits) const noexcept { return entries[bits & mask]; }
+  };
+  Lookup lookup() const noexcept { return {lookup_.data(), lookup_mask_}; }
   static unsigned EntryLength(std::uint32_t entry) noexcept { return entry & 0xFF; }
   static Outcome EntryOutcome(std::uint32_t entry) noexcept { return static_cast<Outcome>((entry >> 8) & 0xFF); }
   static std::uint16_t EntrySymbol(std::uint32_t entry) noexcept { return static_cast<std::uint16_t>(entry >> 16); }
