@@ -1,5 +1,6 @@
 #include "decoders/blast/dbc_decompressor.h"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -53,10 +54,11 @@ Result<std::vector<std::uint8_t>> DbcDecompressor::Decompress(std::span<const st
                     file_size)));
   }
 
-  // Room for the header and four times the rest: most files then need no
-  // reallocation. The hint is linear in the input, whatever the header says.
+  // Room for the header and four times the rest, so that most files need no
+  // reallocation. The hint follows the input's size, which the header cannot
+  // inflate, and is capped for very large inputs.
   std::vector<std::uint8_t> dbf;
-  dbf.reserve(header_size + 4 * (file_size - header_size));
+  dbf.reserve(std::min(header_size + 4 * (file_size - header_size), kMaxReserveHint));
   // The last header byte is rebuilt as the terminator: some publishers store
   // another value there, which DBF readers would take for a field descriptor.
   dbf.assign(dbc.begin(), dbc.begin() + static_cast<std::ptrdiff_t>(header_size - 1));

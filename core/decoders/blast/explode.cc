@@ -77,7 +77,10 @@ Result<std::size_t> Run(std::span<const std::uint8_t> codes, const ExplodeTables
   for (;;) {
     if (out > limit) {
       const std::size_t position = static_cast<std::size_t>(out - output.data());
-      output.resize(std::max(2 * output.size(), position + 2 * kTokenSlack));
+      std::size_t size = std::max(2 * output.size(), position + 2 * kTokenSlack);
+      // Fill the capacity the caller reserved before reallocating.
+      if (output.capacity() >= position + 2 * kTokenSlack) size = std::min(size, output.capacity());
+      output.resize(size);
       first = output.data() + start;
       out = output.data() + position;
       limit = output.data() + output.size() - kTokenSlack;
@@ -151,9 +154,10 @@ Status ExplodeAppend(std::span<const std::uint8_t> stream, const ExplodeTables& 
   }
 
   const std::size_t start = output.size();
-  // The spare capacity the caller reserved is the size hint; writing goes
-  // through a resized buffer that is trimmed to the produced bytes at the end.
-  output.resize(std::max(output.capacity(), start + 2 * kTokenSlack));
+  // Writing goes through a resized buffer, trimmed to the produced bytes at
+  // the end. It starts small and doubles (inside the reserved capacity
+  // first), so a stream that fails early touches little memory.
+  output.resize(start + 2 * kTokenSlack);
   const Result<std::size_t> end = Run(stream.subspan(2), tables, literal_mode == 1, dictionary_bits, output, start);
   if (!end) {
     output.resize(start);
@@ -166,7 +170,7 @@ Status ExplodeAppend(std::span<const std::uint8_t> stream, const ExplodeTables& 
 Result<std::vector<std::uint8_t>> Explode(std::span<const std::uint8_t> stream, const ExplodeTables& tables) {
   std::vector<std::uint8_t> output;
   // Typical implode streams expand about threefold or more.
-  output.reserve(3 * stream.size());
+  output.reserve(std::min(3 * stream.size(), kMaxReserveHint));
   if (Status status = ExplodeAppend(stream, tables, output); !status) return Fail(status.error());
   return output;
 }

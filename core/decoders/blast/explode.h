@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -18,6 +19,10 @@ inline constexpr std::array<std::uint8_t, 16> kLengthExtraBits = {0, 0, 0, 0, 0,
 /// The match length that marks the end of a stream (264 + 255).
 inline constexpr unsigned kEndOfStreamLength = 519;
 
+/// Ceiling of the capacity reserved up front from an input's size; output
+/// that expands further grows the buffer as it is produced.
+inline constexpr std::size_t kMaxReserveHint = std::size_t{1} << 30;
+
 /// The three Huffman tables an explode run decodes with.
 struct ExplodeTables {
   const HuffmanTable& literal;
@@ -30,8 +35,9 @@ struct ExplodeTables {
 /// end-of-stream code are ignored; a stream without one is an error.
 Result<std::vector<std::uint8_t>> Explode(std::span<const std::uint8_t> stream, const ExplodeTables& tables);
 
-/// As `Explode`, but appends the bytes to `output` (whose spare capacity is
-/// used as the size hint). On failure `output` is left as it was.
+/// As `Explode`, but appends the bytes to `output`, filling the capacity the
+/// caller reserved before reallocating. On failure `output` is left as it
+/// was.
 Status ExplodeAppend(std::span<const std::uint8_t> stream, const ExplodeTables& tables,
                      std::vector<std::uint8_t>& output);
 
