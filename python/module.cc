@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "errors.h"
+#include "geo_functions.h"
 #include "ibge_functions.h"
 #include "python_api.h"
 
@@ -30,6 +31,10 @@ PyMethodDef* FunctionTable() {
   static PyMethodDef table[] = {
       kCalculateIbgeDv,
       kHarmonizeIbgeCode,
+      kLatlngToH3,
+      kLatlngToS2,
+      kCoordToS2Cell,
+      kS2CellToCoord,
       {nullptr, nullptr, 0, nullptr},
   };
   return table;
