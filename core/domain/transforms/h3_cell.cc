@@ -260,11 +260,16 @@ Result<std::uint64_t> CellOfPoint(std::uint8_t resolution, double latitude_degre
   return CellOfRadians(latitude, longitude, resolution);
 }
 
-std::uint64_t CellOfPointOrZero(std::uint8_t resolution, double latitude_degrees, double longitude_degrees) noexcept {
+std::optional<std::uint64_t> TryCellOfPoint(std::uint8_t resolution, double latitude_degrees,
+                                            double longitude_degrees) noexcept {
   const double latitude = latitude_degrees * kRadiansPerDegree;
   const double longitude = longitude_degrees * kRadiansPerDegree;
-  if (!std::isfinite(latitude) || !std::isfinite(longitude) || resolution > kMaxResolution) return 0;
+  if (resolution > kMaxResolution || !std::isfinite(latitude) || !std::isfinite(longitude)) return std::nullopt;
   return CellOfRadians(latitude, longitude, resolution);
+}
+
+std::uint64_t CellOfPointOrZero(std::uint8_t resolution, double latitude_degrees, double longitude_degrees) noexcept {
+  return TryCellOfPoint(resolution, latitude_degrees, longitude_degrees).value_or(0);
 }
 
 }  // namespace zelnora::h3

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "domain/application/error.h"
 
@@ -17,6 +18,10 @@ std::uint64_t CellOfRadians(double latitude, double longitude, std::uint8_t reso
 /// H3 cell of a point given in degrees. Fails with a `Validation` error for a
 /// resolution above 15 or a coordinate that is not finite once in radians.
 Result<std::uint64_t> CellOfPoint(std::uint8_t resolution, double latitude_degrees, double longitude_degrees);
+
+/// The cell of a point in degrees, or nothing when `CellOfPoint` would fail.
+std::optional<std::uint64_t> TryCellOfPoint(std::uint8_t resolution, double latitude_degrees,
+                                            double longitude_degrees) noexcept;
 
 /// The cell a source column holds for a point in degrees: 0 when either
 /// coordinate is not finite (or the resolution does not exist), since such
