@@ -116,5 +116,6 @@ def test_coordinates_beyond_the_usual_ranges_go_to_the_grid_unchecked():
     lats = rng.uniform(-1000.0, 1000.0, 2000).tolist()
     lngs = rng.uniform(-1000.0, 1000.0, 2000).tolist()
     points = list(zip(lats, lngs))
-    points += [(90.5, 10.0), (-270.0, 0.0), (0.0, 540.0), (-1e6, 3.0), (3.0, -1e6), (12345678.9, -98765432.1)]
+    points += [(90.5, 10.0), (-270.0, 0.0), (0.0, 540.0), (-1e6, 3.0), (3.0, -1e12), (12345678.9, -98765432.1),
+               (1e100, 5.0), (5.0, 1e100), (1e300, -1e300)]
     assert_no_mismatch(points)

@@ -69,9 +69,37 @@ double PositiveAngle(double angle) {
   return result;
 }
 
-double Azimuth(double lat1, double lng1, double lat2, double lng2) {
-  return std::atan2(std::cos(lat2) * std::sin(lng2 - lng1),
-                    std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(lng2 - lng1));
+struct Vector {
+  double x, y, z;
+};
+
+double Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Unit vectors pointing north and east in the plane tangent to the sphere
+// at each face centre.
+struct TangentFrame {
+  Vector north, east;
+};
+
+const std::array<TangentFrame, 20>& FaceFrames() {
+  static const std::array<TangentFrame, 20> frames = [] {
+    std::array<TangentFrame, 20> result{};
+    for (int f = 0; f < 20; ++f) {
+      const double sin_lat = std::sin(kFaces[f].latitude), cos_lat = std::cos(kFaces[f].latitude);
+      const double sin_lng = std::sin(kFaces[f].longitude), cos_lng = std::cos(kFaces[f].longitude);
+      result[f] = {{-sin_lat * cos_lng, -sin_lat * sin_lng, cos_lat}, {-sin_lng, cos_lng, 0.0}};
+    }
+    return result;
+  }();
+  return frames;
+}
+
+// Azimuth (clockwise from north) of the point `p` seen from the centre of
+// `face`, from the point's own vector: subtracting longitudes instead would
+// lose the point's position for longitudes of huge magnitude.
+double AzimuthFromFaceCentre(int face, const Vector& p) {
+  const TangentFrame& frame = FaceFrames()[face];
+  return std::atan2(Dot(p, frame.east), Dot(p, frame.north));
 }
 
 // The hexagon of the lattice whose centre is nearest to (x, y). In axial
@@ -102,14 +130,12 @@ struct FacePosition {
 
 FacePosition Locate(double latitude, double longitude, int resolution) {
   const double cos_lat = std::cos(latitude);
-  const double px = std::cos(longitude) * cos_lat;
-  const double py = std::sin(longitude) * cos_lat;
-  const double pz = std::sin(latitude);
+  const Vector p{std::cos(longitude) * cos_lat, std::sin(longitude) * cos_lat, std::sin(latitude)};
 
   int face = 0;
   double squared_distance = 5.0;  // more than any chord of the unit sphere squared
   for (int f = 0; f < 20; ++f) {
-    const double dx = kFaces[f].x - px, dy = kFaces[f].y - py, dz = kFaces[f].z - pz;
+    const double dx = kFaces[f].x - p.x, dy = kFaces[f].y - p.y, dz = kFaces[f].z - p.z;
     const double d = dx * dx + dy * dy + dz * dz;
     if (d < squared_distance) {
       face = f;
@@ -121,9 +147,7 @@ FacePosition Locate(double latitude, double longitude, int resolution) {
   double r = std::acos(1.0 - squared_distance * 0.5);
   if (r < kCentreEpsilon) return {face, {0, 0, 0}};
 
-  const FaceGeometry& centre = kFaces[face];
-  double theta =
-      PositiveAngle(centre.i_axis_azimuth - PositiveAngle(Azimuth(centre.latitude, centre.longitude, latitude, longitude)));
+  double theta = PositiveAngle(kFaces[face].i_axis_azimuth - PositiveAngle(AzimuthFromFaceCentre(face, p)));
   if (IsClassIII(resolution)) theta = PositiveAngle(theta - kAp7Rotation);
 
   r = std::tan(r);  // gnomonic projection
