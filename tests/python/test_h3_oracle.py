@@ -86,9 +86,10 @@ def test_poles_and_antimeridian():
 def test_icosahedron_face_edges():
     # An edge joins two neighbouring pentagons (icosahedron vertices); points
     # just beside the great circle between them are a hair's breadth from
-    # the boundary between two faces. (Points that are on it to the last bit
-    # are equidistant from two face centres; which face they fall to depends
-    # on the last bit of the face-centre constants and is not compared.)
+    # the boundary between two faces. (Within about 1e-15 radians of an edge
+    # a point is equidistant from two face centres up to rounding, and which
+    # face it falls to depends on the last bits of the arithmetic; such
+    # points are not compared.)
     vertices = [h3.cell_to_latlng(p) for p in h3.get_pentagons(0)]
     vectors = [np.array([math.cos(math.radians(a)) * math.cos(math.radians(b)),
                          math.cos(math.radians(a)) * math.sin(math.radians(b)),
