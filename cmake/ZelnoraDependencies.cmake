@@ -1,8 +1,7 @@
 # Third-party dependencies. Each block defines imported targets that the
 # project's libraries link against; nothing is downloaded at configure time.
 
-find_package(Python 3.11 REQUIRED COMPONENTS Interpreter Development.Module
-             OPTIONAL_COMPONENTS Development.SABIModule)
+find_package(Python 3.11 REQUIRED COMPONENTS Interpreter Development.Module Development.SABIModule)
 
 # {fmt}: message formatting (g++ 12's library has no <format>); used
 # header-only so that the module needs no extra shared library.

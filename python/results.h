@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -15,7 +17,19 @@
 namespace zelnora::python {
 
 /// Native-to-Python conversion of a callable's result; every overload
-/// returns a new reference, or nullptr with an error set.
+/// returns a new reference, or nullptr with an error set. The templates are
+/// declared first so that each may convert the others' element types.
+template <typename T>
+PyObject* ToPython(const std::optional<T>& value);
+template <typename A, typename B>
+PyObject* ToPython(const std::pair<A, B>& pair);
+template <typename... T>
+PyObject* ToPython(const std::tuple<T...>& values);
+template <typename T>
+PyObject* ToPython(const std::vector<T>& items);
+template <typename T>
+PyObject* ToPython(Result<T> result);
+
 inline PyObject* ToPython(PyObject* object) { return object; }
 inline PyObject* ToPython(ObjectRef object) { return object.release(); }
 inline PyObject* ToPython(const std::string& text) {
@@ -49,6 +63,25 @@ PyObject* ToPython(const std::pair<A, B>& pair) {
   return PyTuple_Pack(2, first.get(), second.get());
 }
 
+template <typename... T>
+PyObject* ToPython(const std::tuple<T...>& values) {
+  ObjectRef tuple(PyTuple_New(static_cast<Py_ssize_t>(sizeof...(T))));
+  if (!tuple) return nullptr;
+  Py_ssize_t index = 0;
+  const bool converted = std::apply(
+      [&](const T&... value) {
+        // Stops at the first failed conversion, leaving its error set.
+        return ([&] {
+          PyObject* item = ToPython(value);
+          if (item == nullptr) return false;
+          PyTuple_SetItem(tuple.get(), index++, item);  // steals item
+          return true;
+        }() && ...);
+      },
+      values);
+  return converted ? tuple.release() : nullptr;
+}
+
 template <typename T>
 PyObject* ToPython(const std::vector<T>& items) {
   ObjectRef list(PyList_New(static_cast<Py_ssize_t>(items.size())));
@@ -59,6 +92,20 @@ PyObject* ToPython(const std::vector<T>& items) {
     PyList_SetItem(list.get(), static_cast<Py_ssize_t>(index), item);  // steals item
   }
   return list.release();
+}
+
+/// A text-to-text map becomes a `dict`.
+inline PyObject* ToPython(const std::map<std::string, std::string>& entries) {
+  ObjectRef dict(PyDict_New());
+  if (!dict) return nullptr;
+  for (const auto& [key, value] : entries) {
+    ObjectRef key_object(ToPython(key));
+    ObjectRef value_object(ToPython(value));
+    if (!key_object || !value_object || PyDict_SetItem(dict.get(), key_object.get(), value_object.get()) < 0) {
+      return nullptr;
+    }
+  }
+  return dict.release();
 }
 
 /// An engine result: the value converted, or the error raised as ValueError.
