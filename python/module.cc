@@ -4,6 +4,7 @@
 
 #include "csap_functions.h"
 #include "errors.h"
+#include "geo_functions.h"
 #include "ibge_functions.h"
 #include "measures_functions.h"
 #include "ontology_functions.h"
@@ -34,6 +35,10 @@ PyMethodDef* FunctionTable() {
   static PyMethodDef table[] = {
       kCalculateIbgeDv,
       kHarmonizeIbgeCode,
+      kLatlngToH3,
+      kLatlngToS2,
+      kCoordToS2Cell,
+      kS2CellToCoord,
       kComputeApvp,
       kComputeApvpRate,
       kClassifyCid10,
