@@ -1,0 +1,191 @@
+#include "decoders/dbf/values.h"
+
+#include <charconv>
+#include <limits>
+#include <system_error>
+
+#include "decoders/dbf/text.h"
+#include "domain/transforms/unicode_text.h"
+
+namespace zelnora::dbf {
+namespace {
+
+constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool IsAsciiWhiteSpace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The text of a numeric or date value: valid UTF-8 trimmed of Unicode white
+// space at both ends; absent for any other bytes. Values are almost always
+// ASCII, which is settled without decoding.
+std::optional<std::string_view> ValueText(std::string_view raw) noexcept {
+  std::size_t begin = 0;
+  std::size_t end = raw.size();
+  while (begin < end && IsAsciiWhiteSpace(raw[begin])) ++begin;
+  while (end > begin && IsAsciiWhiteSpace(raw[end - 1])) --end;
+  const std::string_view inner = raw.substr(begin, end - begin);
+  if (IsAscii(inner)) return inner;
+  if (!IsValidUtf8(inner)) return std::nullopt;
+  return TrimUnicodeWhiteSpace(inner);
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lower_word) noexcept {
+  if (text.size() != lower_word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_word[i]) return false;
+  }
+  return true;
+}
+
+// Digits with at most one point and at least one digit, then an optional
+// exponent with at least one digit. Returns the decimal exponent of the
+// leading significant digit, used to settle out-of-range results, or nullopt
+// when the text is not a number.
+struct DecimalShape {
+  bool all_zero;
+  long long magnitude;  // position of the first significant digit
+};
+
+std::optional<DecimalShape> ScanDecimal(std::string_view text) noexcept {
+  std::size_t i = 0;
+  std::size_t digits = 0;
+  long long integer_digits = 0;      // significant digits before the point
+  long long leading_fraction_zeros = 0;
+  bool seen_nonzero = false;
+  while (i < text.size() && IsDigit(text[i])) {
+    if (text[i] != '0') seen_nonzero = true;
+    if (seen_nonzero) ++integer_digits;
+    ++i;
+    ++digits;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) {
+      if (!seen_nonzero) {
+        if (text[i] == '0') {
+          ++leading_fraction_zeros;
+        } else {
+          seen_nonzero = true;
+        }
+      }
+      ++i;
+      ++digits;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  long long exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t exponent_start = i;
+    while (i < text.size() && IsDigit(text[i])) {
+      if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[i] - '0');
+      ++i;
+    }
+    if (i == exponent_start) return std::nullopt;
+    if (negative) exponent = -exponent;
+  }
+  if (i != text.size()) return std::nullopt;
+  const long long magnitude = integer_digits > 0 ? integer_digits + exponent : exponent - leading_fraction_zeros;
+  return DecimalShape{!seen_nonzero, magnitude};
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseDbfInteger(std::string_view raw) noexcept {
+  const auto text = ValueText(raw);
+  if (!text || text->empty()) return std::nullopt;
+  std::size_t i = 0;
+  const bool negative = (*text)[0] == '-';
+  if ((*text)[0] == '+' || negative) ++i;
+  if (i == text->size()) return std::nullopt;
+  // Accumulate the magnitude unsigned so that the most negative value fits.
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  std::uint64_t value = 0;
+  for (; i < text->size(); ++i) {
+    const char c = (*text)[i];
+    if (!IsDigit(c)) return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (limit - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+}
+
+std::optional<double> ParseDbfFloat(std::string_view raw) noexcept {
+  auto text = ValueText(raw);
+  if (!text || text->empty()) return std::nullopt;
+  std::string_view body = *text;
+  const bool negative = body[0] == '-';
+  if (body[0] == '+' || negative) body.remove_prefix(1);
+  const double sign = negative ? -1.0 : 1.0;
+  if (EqualsIgnoringAsciiCase(body, "inf") || EqualsIgnoringAsciiCase(body, "infinity")) {
+    return sign * std::numeric_limits<double>::infinity();
+  }
+  if (EqualsIgnoringAsciiCase(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  const auto shape = ScanDecimal(body);
+  if (!shape) return std::nullopt;
+  if (shape->all_zero) return sign * 0.0;
+  double value = 0;
+  const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    // Far beyond the double range in either direction: the nearest double.
+    return shape->magnitude > 0 ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
+  }
+  if (error != std::errc() || end != body.data() + body.size()) return std::nullopt;
+  return sign * value;
+}
+
+std::int32_t DaysSinceEpoch(int year, unsigned month, unsigned day) noexcept {
+  // Days from civil: counts in 400-year eras starting on 1 March.
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const auto year_of_era = static_cast<unsigned>(y - era * 400);
+  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<int>(day_of_era) - 719468;
+}
+
+std::optional<std::int32_t> ParseDbfDate(std::string_view raw) noexcept {
+  const auto text = ValueText(raw);
+  if (!text || text->size() != 8) return std::nullopt;
+  int digits[8];
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (!IsDigit((*text)[i])) return std::nullopt;
+    digits[i] = (*text)[i] - '0';
+  }
+  const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+  const auto month = static_cast<unsigned>(digits[4] * 10 + digits[5]);
+  const auto day = static_cast<unsigned>(digits[6] * 10 + digits[7]);
+  if (month < 1 || month > 12 || day < 1) return std::nullopt;
+  static constexpr unsigned kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const unsigned month_days = kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (day > month_days) return std::nullopt;
+  return DaysSinceEpoch(year, month, day);
+}
+
+std::optional<bool> ParseDbfLogical(std::string_view raw) noexcept {
+  for (const char c : raw) {
+    switch (c) {
+      case ' ':
+        continue;
+      case 'T':
+      case 't':
+      case 'Y':
+      case 'y':
+        return true;
+      case 'F':
+      case 'f':
+      case 'N':
+      case 'n':
+        return false;
+      default:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace zelnora::dbf
