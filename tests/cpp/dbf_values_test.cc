@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <limits>
 #include <optional>
 #include <string>
@@ -71,6 +76,29 @@ TEST(DbfValues, Floats) {
   const auto nan = ParseDbfFloat(" NaN ");
   ASSERT_TRUE(nan.has_value());
   EXPECT_TRUE(std::isnan(*nan));
+}
+
+TEST(DbfValues, FloatsMatchTheStandardConversionBitForBit) {
+  // Random decimals of every length, point position and exponent, against
+  // the library's correctly rounded conversion.
+  std::mt19937_64 random(7);
+  std::string text;
+  for (int i = 0; i < 200000; ++i) {
+    text.clear();
+    const auto digits = 1 + random() % 22;
+    const auto point = random() % (digits + 1);
+    for (std::uint64_t d = 0; d < digits; ++d) {
+      if (d == point && random() % 2) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 4 == 0) text += fmt::format("e{}", static_cast<int>(random() % 80) - 40);
+    double expected = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_EQ(error, std::errc()) << text;
+    const auto parsed = ParseDbfFloat(text);
+    ASSERT_TRUE(parsed.has_value()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(*parsed), std::bit_cast<std::uint64_t>(expected)) << text;
+  }
 }
 
 TEST(DbfValues, Dates) {

@@ -37,40 +37,48 @@ bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lower_word)
   return true;
 }
 
-// Digits with at most one point and at least one digit, then an optional
-// exponent with at least one digit. Returns the decimal exponent of the
-// leading significant digit, used to settle out-of-range results, or nullopt
-// when the text is not a number.
-struct DecimalShape {
+// The shape of a decimal number: digits with at most one point and at least
+// one digit, then an optional exponent with at least one digit.
+struct Decimal {
   bool all_zero;
-  long long magnitude;  // position of the first significant digit
+  // Decimal exponent of the first significant digit: settles results that
+  // lie beyond the double range.
+  long long magnitude;
+  // The significant digits as an integer and the power of ten that scales
+  // them, when they fit in 19 digits.
+  std::uint64_t mantissa;
+  int significant_digits;
+  long long scale;
 };
 
-std::optional<DecimalShape> ScanDecimal(std::string_view text) noexcept {
+std::optional<Decimal> ScanDecimal(std::string_view text) noexcept {
   std::size_t i = 0;
   std::size_t digits = 0;
-  long long integer_digits = 0;      // significant digits before the point
+  Decimal decimal{true, 0, 0, 0, 0};
+  long long integer_digits = 0;  // significant digits before the point
   long long leading_fraction_zeros = 0;
-  bool seen_nonzero = false;
-  while (i < text.size() && IsDigit(text[i])) {
-    if (text[i] != '0') seen_nonzero = true;
-    if (seen_nonzero) ++integer_digits;
-    ++i;
-    ++digits;
-  }
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && IsDigit(text[i])) {
-      if (!seen_nonzero) {
-        if (text[i] == '0') {
-          ++leading_fraction_zeros;
-        } else {
-          seen_nonzero = true;
-        }
+  long long fraction_digits = 0;  // fraction digits the mantissa is scaled by
+  auto take_digit = [&](char c, bool in_fraction) {
+    if (c != '0') decimal.all_zero = false;
+    if (decimal.all_zero) {
+      if (in_fraction) {
+        ++leading_fraction_zeros;
+        ++fraction_digits;
       }
-      ++i;
-      ++digits;
+      return;
     }
+    if (!in_fraction) ++integer_digits;
+    if (decimal.significant_digits < 19) {
+      decimal.mantissa = decimal.mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (in_fraction) ++fraction_digits;
+    } else if (!in_fraction) {
+      ++decimal.scale;  // an integer digit beyond the mantissa still counts
+    }
+    ++decimal.significant_digits;
+  };
+  for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) take_digit(text[i], false);
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && IsDigit(text[i]); ++i, ++digits) take_digit(text[i], true);
   }
   if (digits == 0) return std::nullopt;
   long long exponent = 0;
@@ -79,16 +87,28 @@ std::optional<DecimalShape> ScanDecimal(std::string_view text) noexcept {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     const std::size_t exponent_start = i;
-    while (i < text.size() && IsDigit(text[i])) {
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
       if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[i] - '0');
-      ++i;
     }
     if (i == exponent_start) return std::nullopt;
     if (negative) exponent = -exponent;
   }
   if (i != text.size()) return std::nullopt;
-  const long long magnitude = integer_digits > 0 ? integer_digits + exponent : exponent - leading_fraction_zeros;
-  return DecimalShape{!seen_nonzero, magnitude};
+  decimal.magnitude = integer_digits > 0 ? integer_digits + exponent : exponent - leading_fraction_zeros;
+  decimal.scale += exponent - fraction_digits;
+  return decimal;
+}
+
+// Exactly the correctly rounded double when the digits and the power of ten
+// are both exact doubles: one rounding step, that of the multiplication or
+// division (the classic fast path of decimal conversion).
+std::optional<double> FastPathValue(const Decimal& decimal) noexcept {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (decimal.significant_digits > 19 || decimal.mantissa > (std::uint64_t{1} << 53)) return std::nullopt;
+  if (decimal.scale < -22 || decimal.scale > 22) return std::nullopt;
+  const auto mantissa = static_cast<double>(decimal.mantissa);
+  return decimal.scale < 0 ? mantissa / kPowersOfTen[-decimal.scale] : mantissa * kPowersOfTen[decimal.scale];
 }
 
 }  // namespace
@@ -124,14 +144,15 @@ std::optional<double> ParseDbfFloat(std::string_view raw) noexcept {
     return sign * std::numeric_limits<double>::infinity();
   }
   if (EqualsIgnoringAsciiCase(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
-  const auto shape = ScanDecimal(body);
-  if (!shape) return std::nullopt;
-  if (shape->all_zero) return sign * 0.0;
+  const auto decimal = ScanDecimal(body);
+  if (!decimal) return std::nullopt;
+  if (decimal->all_zero) return sign * 0.0;
+  if (const auto fast = FastPathValue(*decimal)) return sign * *fast;
   double value = 0;
   const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (error == std::errc::result_out_of_range) {
     // Far beyond the double range in either direction: the nearest double.
-    return shape->magnitude > 0 ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
+    return decimal->magnitude > 0 ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
   }
   if (error != std::errc() || end != body.data() + body.size()) return std::nullopt;
   return sign * value;
