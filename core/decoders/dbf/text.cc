@@ -12,6 +12,12 @@ constexpr bool IsAsciiWhiteSpace(char c) noexcept { return c == ' ' || (c >= '\t
 
 std::string_view TrimAsciiWhiteSpace(std::string_view text, TrimmedSides sides) noexcept {
   std::size_t end = text.size();
+  // Fixed-width text is padded with spaces: skip them eight at a time.
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL;
+  for (std::uint64_t word; end >= 8; end -= 8) {
+    std::memcpy(&word, text.data() + end - 8, 8);
+    if (word != kEightSpaces) break;
+  }
   while (end > 0 && IsAsciiWhiteSpace(text[end - 1])) --end;
   std::size_t begin = 0;
   if (sides == TrimmedSides::kBoth) {
