@@ -16,18 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "dbf_fixture.h"
 #include "decoders/dbf/reader.h"
 
 namespace {
 
-struct Field {
-  const char* name;
-  char type;
-  std::uint8_t length;
-  std::uint8_t decimals;
-};
+using zelnora::dbf::testing::FieldSpec;
 
-constexpr Field kFields[] = {
+const FieldSpec kFields[] = {
     {"DTOBITO", 'D', 8, 0},  {"CODMUNRES", 'C', 7, 0}, {"IDADE", 'N', 3, 0},    {"SEXO", 'C', 1, 0},
     {"RACACOR", 'C', 1, 0},  {"CAUSABAS", 'C', 4, 0},  {"LOCOCOR", 'C', 40, 0}, {"PESO", 'N', 7, 2},
     {"VAL_TOT", 'F', 12, 2}, {"OBITOGRAV", 'L', 1, 0}, {"QTDFILVIVO", 'N', 10, 0}, {"OCUP", 'C', 30, 0},
@@ -46,28 +42,8 @@ void Put(std::string& record, const std::string& value, std::size_t width, bool 
 }
 
 std::vector<std::uint8_t> GenerateDbf(std::size_t rows) {
-  std::size_t record_length = 1;
-  for (const Field& field : kFields) record_length += field.length;
-  const std::size_t field_count = std::size(kFields);
-  const std::size_t header_size = 32 + 32 * field_count + 1;
-
-  std::vector<std::uint8_t> bytes(32, 0);
-  bytes[0] = 0x03;
-  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(rows >> (8 * i));
-  bytes[8] = static_cast<std::uint8_t>(header_size);
-  bytes[9] = static_cast<std::uint8_t>(header_size >> 8);
-  bytes[10] = static_cast<std::uint8_t>(record_length);
-  bytes[11] = static_cast<std::uint8_t>(record_length >> 8);
-  for (const Field& field : kFields) {
-    std::uint8_t descriptor[32] = {};
-    std::copy_n(field.name, std::char_traits<char>::length(field.name), descriptor);
-    descriptor[11] = static_cast<std::uint8_t>(field.type);
-    descriptor[16] = field.length;
-    descriptor[17] = field.decimals;
-    bytes.insert(bytes.end(), descriptor, descriptor + 32);
-  }
-  bytes.push_back(0x0D);
-  bytes.reserve(header_size + rows * record_length + 1);
+  std::vector<std::string> records;
+  records.reserve(rows);
 
   std::mt19937_64 random(20220601);
   auto pick = [&](std::uint64_t n) { return static_cast<std::size_t>(random() % n); };
@@ -86,9 +62,10 @@ std::vector<std::uint8_t> GenerateDbf(std::size_t rows) {
     Put(record, pick(3) == 0 ? " " : (pick(2) ? "T" : "F"), 1, false);
     Put(record, fmt::format("{}", pick(2000000000)), 10, true);
     Put(record, kJobs[pick(std::size(kJobs))], 30, false);
-    bytes.insert(bytes.end(), record.begin(), record.end());
+    records.push_back(record);
   }
-  bytes.push_back(0x1A);
+  auto bytes = zelnora::dbf::testing::MakeDbf({std::begin(kFields), std::end(kFields)}, records);
+  bytes.push_back(0x1A);  // end-of-file marker after the last record
   return bytes;
 }
 
