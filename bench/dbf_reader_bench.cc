@@ -3,7 +3,7 @@
 // large integers, decimals, flags and Latin-1 text, with a few deleted
 // records and blank values.
 //
-// usage: zelnora_dbf_reader_bench [rows] [repetitions]
+// usage: dbf_reader_bench [rows] [repetitions]
 
 #include <arrow/api.h>
 #include <fmt/format.h>

@@ -2,9 +2,14 @@
 
 #include <cstdint>
 
+#include "csap_functions.h"
 #include "errors.h"
+#include "geo_functions.h"
 #include "ibge_functions.h"
+#include "measures_functions.h"
+#include "ontology_functions.h"
 #include "python_api.h"
+#include "sigtap_functions.h"
 
 namespace zelnora::python {
 namespace {
@@ -30,6 +35,24 @@ PyMethodDef* FunctionTable() {
   static PyMethodDef table[] = {
       kCalculateIbgeDv,
       kHarmonizeIbgeCode,
+      kLatlngToH3,
+      kLatlngToS2,
+      kCoordToS2Cell,
+      kS2CellToCoord,
+      kComputeApvp,
+      kComputeApvpRate,
+      kClassifyCid10,
+      kIsCsap,
+      kMapIcd9ToIcd10,
+      kMapIcd10ToIcd9,
+      kMapIcd10ToIcd11,
+      kMapIcd10ToSnomed,
+      kIsAmputationProcedure,
+      kIsDialysisProcedure,
+      kParseSigtapCode,
+      kLookupAtc,
+      kMapAtcToRxnorm,
+      kComputeRoi,
       {nullptr, nullptr, 0, nullptr},
   };
   return table;

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ template <typename T>
 PyObject* ToPython(const std::optional<T>& value);
 template <typename A, typename B>
 PyObject* ToPython(const std::pair<A, B>& pair);
+template <typename... T>
+PyObject* ToPython(const std::tuple<T...>& values);
 template <typename T>
 PyObject* ToPython(const std::vector<T>& items);
 template <typename T>
@@ -58,6 +61,25 @@ PyObject* ToPython(const std::pair<A, B>& pair) {
   ObjectRef second(ToPython(pair.second));
   if (!second) return nullptr;
   return PyTuple_Pack(2, first.get(), second.get());
+}
+
+template <typename... T>
+PyObject* ToPython(const std::tuple<T...>& values) {
+  ObjectRef tuple(PyTuple_New(static_cast<Py_ssize_t>(sizeof...(T))));
+  if (!tuple) return nullptr;
+  Py_ssize_t index = 0;
+  const bool converted = std::apply(
+      [&](const T&... value) {
+        // Stops at the first failed conversion, leaving its error set.
+        return ([&] {
+          PyObject* item = ToPython(value);
+          if (item == nullptr) return false;
+          PyTuple_SetItem(tuple.get(), index++, item);  // steals item
+          return true;
+        }() && ...);
+      },
+      values);
+  return converted ? tuple.release() : nullptr;
 }
 
 template <typename T>

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "domain/transforms/ascii.h"
 #include "domain/transforms/unicode_text.h"
 
 namespace zelnora::ibge {
@@ -9,8 +10,6 @@ namespace {
 
 constexpr std::size_t kShortLength = 6;
 constexpr std::size_t kFullLength = 7;
-
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A byte shown as the character whose code point is the byte's value, so
 // that the first byte of a multi-byte character reads as Latin-1.
