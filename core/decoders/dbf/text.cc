@@ -3,12 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "domain/transforms/ascii.h"
 #include "domain/transforms/unicode_text.h"
 
 namespace zelnora::dbf {
-namespace {
-
-constexpr bool IsAsciiWhiteSpace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view TrimAsciiWhiteSpace(std::string_view text, TrimmedSides sides) noexcept {
   std::size_t end = text.size();
@@ -25,8 +23,6 @@ std::string_view TrimAsciiWhiteSpace(std::string_view text, TrimmedSides sides) 
   }
   return text.substr(begin, end - begin);
 }
-
-}  // namespace
 
 bool IsAscii(std::string_view bytes) noexcept {
   const char* data = bytes.data();

@@ -17,6 +17,10 @@ void AppendLatin1AsUtf8(std::string_view bytes, std::string& out);
 
 enum class TrimmedSides { kEnd, kBoth };
 
+/// Removes ASCII white space (space, tab, line feed, vertical tab, form feed,
+/// carriage return) from the end, or from both ends.
+std::string_view TrimAsciiWhiteSpace(std::string_view text, TrimmedSides sides) noexcept;
+
 /// The text of a DBF value or field name. Bytes that form valid UTF-8 are
 /// kept as they are and trimmed of Unicode white space. Anything else is read
 /// as ISO-8859-1, which DATASUS writes and which maps every byte to a

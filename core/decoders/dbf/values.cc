@@ -5,34 +5,26 @@
 #include <system_error>
 
 #include "decoders/dbf/text.h"
+#include "domain/transforms/ascii.h"
 #include "domain/transforms/unicode_text.h"
 
 namespace zelnora::dbf {
 namespace {
 
-constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-constexpr bool IsAsciiWhiteSpace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // The text of a numeric or date value: valid UTF-8 trimmed of Unicode white
 // space at both ends; absent for any other bytes. Values are almost always
 // ASCII, which is settled without decoding.
 std::optional<std::string_view> ValueText(std::string_view raw) noexcept {
-  std::size_t begin = 0;
-  std::size_t end = raw.size();
-  while (begin < end && IsAsciiWhiteSpace(raw[begin])) ++begin;
-  while (end > begin && IsAsciiWhiteSpace(raw[end - 1])) --end;
-  const std::string_view inner = raw.substr(begin, end - begin);
+  const std::string_view inner = TrimAsciiWhiteSpace(raw, TrimmedSides::kBoth);
   if (IsAscii(inner)) return inner;
   if (!IsValidUtf8(inner)) return std::nullopt;
   return TrimUnicodeWhiteSpace(inner);
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lower_word) noexcept {
-  if (text.size() != lower_word.size()) return false;
+bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view upper_word) noexcept {
+  if (text.size() != upper_word.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_word[i]) return false;
+    if (AsciiUpper(text[i]) != upper_word[i]) return false;
   }
   return true;
 }
@@ -76,9 +68,9 @@ std::optional<Decimal> ScanDecimal(std::string_view text) noexcept {
     }
     ++decimal.significant_digits;
   };
-  for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) take_digit(text[i], false);
+  for (; i < text.size() && IsAsciiDigit(text[i]); ++i, ++digits) take_digit(text[i], false);
   if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && IsDigit(text[i]); ++i, ++digits) take_digit(text[i], true);
+    for (++i; i < text.size() && IsAsciiDigit(text[i]); ++i, ++digits) take_digit(text[i], true);
   }
   if (digits == 0) return std::nullopt;
   long long exponent = 0;
@@ -87,7 +79,7 @@ std::optional<Decimal> ScanDecimal(std::string_view text) noexcept {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     const std::size_t exponent_start = i;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
+    for (; i < text.size() && IsAsciiDigit(text[i]); ++i) {
       if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[i] - '0');
     }
     if (i == exponent_start) return std::nullopt;
@@ -125,7 +117,7 @@ std::optional<std::int64_t> ParseDbfInteger(std::string_view raw) noexcept {
   std::uint64_t value = 0;
   for (; i < text->size(); ++i) {
     const char c = (*text)[i];
-    if (!IsDigit(c)) return std::nullopt;
+    if (!IsAsciiDigit(c)) return std::nullopt;
     const auto digit = static_cast<std::uint64_t>(c - '0');
     if (value > (limit - digit) / 10) return std::nullopt;
     value = value * 10 + digit;
@@ -140,10 +132,10 @@ std::optional<double> ParseDbfFloat(std::string_view raw) noexcept {
   const bool negative = body[0] == '-';
   if (body[0] == '+' || negative) body.remove_prefix(1);
   const double sign = negative ? -1.0 : 1.0;
-  if (EqualsIgnoringAsciiCase(body, "inf") || EqualsIgnoringAsciiCase(body, "infinity")) {
+  if (EqualsIgnoringAsciiCase(body, "INF") || EqualsIgnoringAsciiCase(body, "INFINITY")) {
     return sign * std::numeric_limits<double>::infinity();
   }
-  if (EqualsIgnoringAsciiCase(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (EqualsIgnoringAsciiCase(body, "NAN")) return std::numeric_limits<double>::quiet_NaN();
   const auto decimal = ScanDecimal(body);
   if (!decimal) return std::nullopt;
   if (decimal->all_zero) return sign * 0.0;
@@ -173,7 +165,7 @@ std::optional<std::int32_t> ParseDbfDate(std::string_view raw) noexcept {
   if (!text || text->size() != 8) return std::nullopt;
   int digits[8];
   for (std::size_t i = 0; i < 8; ++i) {
-    if (!IsDigit((*text)[i])) return std::nullopt;
+    if (!IsAsciiDigit((*text)[i])) return std::nullopt;
     digits[i] = (*text)[i] - '0';
   }
   const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
