@@ -150,6 +150,7 @@ TEST(DbfReader, RecordCountFarBeyondTheDataReservesOnlyForTheData) {
   const auto batch = Read(MakeDbf(fields, {Record({"x"}, fields)}, /*record_count=*/0xFFFFFFFF));
   ASSERT_NE(batch, nullptr);
   EXPECT_EQ(batch->num_rows(), 1);
+  EXPECT_LT(arrow::default_memory_pool()->max_memory(), 64 << 20);
 }
 
 TEST(DbfReader, FieldBeyondTheRecordLengthIsNullInEveryRow) {
