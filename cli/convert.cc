@@ -30,6 +30,9 @@ Result<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& pat
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return Fail(FileError("não foi possível abrir", path, {errno, std::generic_category()}));
   std::vector<std::uint8_t> bytes;
+  std::error_code size_error;
+  const auto size = std::filesystem::file_size(path, size_error);
+  if (!size_error) bytes.reserve(size);
   std::uint8_t chunk[1 << 16];
   for (;;) {
     const std::size_t read = std::fread(chunk, 1, sizeof chunk, file.get());
