@@ -12,7 +12,7 @@ import pathlib
 import struct
 import sys
 
-MAX_SEED_BYTES = 32 * 1024
+MAX_SEED_BYTES = 32 * 1024  # the fuzzer's -max_len for DBF tables
 
 
 def generated_table() -> bytes:

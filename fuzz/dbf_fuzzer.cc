@@ -1,4 +1,4 @@
-// Fuzz target: the DBF reader on arbitrary bytes. Every input must give a
+// The DBF reader on arbitrary bytes. Every input must give a
 // batch or a Decoding error, and a batch must be a valid Arrow batch whose
 // text columns hold valid UTF-8.
 
