@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "decoders/blast/dbc_decompressor.h"
 #include "decoders/dbf/reader.h"
 
 namespace zelnora::cli {
@@ -46,13 +47,10 @@ Result<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& pat
 Result<std::vector<std::uint8_t>> DbfBytes(const Conversion& conversion) {
   auto bytes = ReadWholeFile(conversion.input);
   if (!bytes) return Fail(bytes.error());
-  switch (conversion.input_format) {
-    case InputFormat::kDbf:
-      return bytes;
-    case InputFormat::kDbc:
-      break;
-  }
-  return Fail(CoreError::Validation("a leitura de arquivos .dbc ainda não está disponível neste comando"));
+  if (conversion.input_format == InputFormat::kDbf) return bytes;
+  const auto decompressor = blast::DbcDecompressor::Make();
+  if (!decompressor) return Fail(decompressor.error());
+  return decompressor->Decompress(*bytes);
 }
 
 arrow::Status WriteBatch(const std::shared_ptr<arrow::RecordBatch>& batch, OutputFormat format, const std::filesystem::path& path) {

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "dbf_fixture.h"
+#include "decoders/blast/dbc_decompressor.h"
 #include "decoders/dbf/header.h"
 #include "decoders/dbf/reader.h"
 
@@ -182,6 +184,41 @@ TEST(DbfReader, PaisnetFromSharedData) {
   // byte becomes U+0080, kept so that it can be re-read in code page 850.
   EXPECT_EQ(names.GetView(34), "SUI\xc2\x80" "A");
   EXPECT_EQ(names.GetView(47), "MO\xc2\x80" "AMBIQUE");
+}
+
+TEST(DbfReader, TablesInsideTheSharedDbcFiles) {
+  const struct {
+    const char* file;
+    std::int64_t rows;
+    std::map<std::string, int> type_counts;
+    const char* float_column;
+  } cases[] = {
+      // DATASUS text is ISO-8859-1: row 10's REGSAUDE holds "6" and 0xBA.
+      {"STPI2206.dbc", 4068, {{"string", 153}, {"int64", 55}}, nullptr},
+      // Numeric fields with 3 and 6 decimals become float columns.
+      {"sids.dbc", 100, {{"double", 8}, {"int64", 4}, {"string", 2}}, "AREA"},
+  };
+  const auto decompressor = blast::DbcDecompressor::Make();
+  ASSERT_TRUE(decompressor.has_value());
+  for (const auto& c : cases) {
+    const auto path = std::filesystem::path(ZELNORA_SHARED_DATA_DIR) / c.file;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "sem " << path;
+    const auto dbf = decompressor->Decompress(ReadFile(path));
+    ASSERT_TRUE(dbf.has_value()) << dbf.error().Display();
+    const auto batch = Read(*dbf);
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->num_rows(), c.rows) << c.file;
+    std::map<std::string, int> type_counts;
+    for (const auto& field : batch->schema()->fields()) ++type_counts[field->type()->ToString()];
+    EXPECT_EQ(type_counts, c.type_counts) << c.file;
+    if (!c.float_column) {
+      const auto& region = static_cast<const arrow::StringArray&>(*batch->GetColumnByName("REGSAUDE"));
+      EXPECT_EQ(region.GetView(10), "6\u00ba");
+    } else {
+      const auto& area = static_cast<const arrow::DoubleArray&>(*batch->GetColumnByName(c.float_column));
+      EXPECT_EQ(area.Value(0), 0.114);
+    }
+  }
 }
 
 }  // namespace

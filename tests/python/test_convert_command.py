@@ -49,6 +49,29 @@ def test_dbf_to_csv(paisnet, tmp_path):
     assert rows[1] == ["220", "220", "ILHAS GEORGIA DO SUL E ILHAS SANDWICH DO SUL"]
 
 
+def test_dbc_to_parquet_and_csv(shared_data, tmp_path):
+    result = run(shared_data / "STPI2206.dbc", "-o", tmp_path / "stpi.parquet", cwd=tmp_path)
+    assert result.returncode == 0, result.stderr.decode()
+    table = pq.read_table(tmp_path / "stpi.parquet")
+    assert (table.num_rows, table.num_columns) == (4068, 208)
+    assert table.column("REGSAUDE")[10].as_py() == "6º"  # ISO-8859-1 byte 0xBA
+
+    result = run(shared_data / "sids.dbc", "-o", tmp_path / "sids.csv", cwd=tmp_path)
+    assert result.returncode == 0, result.stderr.decode()
+    lines = (tmp_path / "sids.csv").read_text(encoding="utf-8").splitlines()
+    assert len(lines) == 101
+    assert lines[1].startswith('0.114,1.442,1825,1825,"Ashe","37009",')
+
+
+def test_malformed_dbc_fails_cleanly(shared_data, tmp_path):
+    (tmp_path / "curto.dbc").write_bytes((shared_data / "STPI2206.dbc").read_bytes()[:13])
+    result = run("curto.dbc", cwd=tmp_path)
+    assert result.returncode == 1
+    assert result.stderr.decode() == (
+        "Erro de descompressão: Arquivo .dbc inválido ou truncado: possui apenas 13 bytes (mínimo exigido: 14)\n")
+    assert not (tmp_path / "curto.parquet").exists()
+
+
 @pytest.mark.parametrize(
     "content, message",
     [
