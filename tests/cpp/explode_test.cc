@@ -220,6 +220,25 @@ TEST_F(ExplodeTest, ReportsCodesTheTablesCannotResolve) {
   EXPECT_EQ(result.error().message(), "Índice de símbolo Huffman decodificado fora dos limites");
 }
 
+TEST_F(ExplodeTest, DistancesBeyondTheWindowReadTheRing) {
+  // A distance code wider than the fixed one reaches past 4096 bytes; the
+  // 4096-byte ring then holds the byte a whole window closer.
+  const HuffmanTable wide = HuffmanTable::FromCompactLengths(Bytes(8, 0xF7)).value();  // 128 7-bit codes
+  const ExplodeTables odd{tables().literal, tables().length, wide};
+  DclStreamWriter writer(odd, {false, 6});
+  Bytes expected;
+  for (int i = 0; i < 5000; ++i) {
+    expected.push_back(static_cast<std::uint8_t>(i % 251));
+    writer.Literal(expected.back());
+  }
+  writer.Match(4, 4096 + 700);
+  writer.EndOfStream();
+  for (int i = 0; i < 4; ++i) expected.push_back(expected[expected.size() - 700]);
+  const Bytes stream = writer.Finish();
+  EXPECT_EQ(Explode(stream, odd).value(), expected);
+  EXPECT_EQ(reference::Explode(stream, odd).value(), expected);
+}
+
 TEST_F(ExplodeTest, AgreesWithBitAtATimeDecodingOnDamagedStreams) {
   // Every prefix and many bit flips of small streams: the table-driven
   // decoder must give the bytes, or the failure and its bit counts, that

@@ -99,6 +99,13 @@ std::string_view TrimUnicodeWhiteSpace(std::string_view text) noexcept {
   return text.substr(begin, end - begin);
 }
 
+std::string_view TrimTrailingUnicodeWhiteSpace(std::string_view text) noexcept {
+  std::size_t length = 0;
+  std::size_t end = text.size();
+  while (end > 0 && IsWhiteSpaceBefore(text, end, &length)) end -= length;
+  return text.substr(0, end);
+}
+
 std::string ToUpperUnicode(std::string_view text) { return MapCase(text, &ucasemap_utf8ToUpper); }
 
 std::string ToLowerUnicode(std::string_view text) { return MapCase(text, &ucasemap_utf8ToLower); }

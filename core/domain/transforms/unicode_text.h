@@ -10,6 +10,10 @@ namespace zelnora {
 /// trimming stops at it and the bytes are returned untouched.
 std::string_view TrimUnicodeWhiteSpace(std::string_view text) noexcept;
 
+/// Removes trailing characters of the Unicode White_Space set only, for
+/// values whose leading spaces carry meaning (fixed-width text fields).
+std::string_view TrimTrailingUnicodeWhiteSpace(std::string_view text) noexcept;
+
 /// Full Unicode upper-casing (language-neutral rules, so "ß" becomes "SS").
 /// Invalid UTF-8 sequences are kept byte for byte.
 std::string ToUpperUnicode(std::string_view text);

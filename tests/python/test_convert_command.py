@@ -1,0 +1,96 @@
+import csv
+import pathlib
+import shutil
+import subprocess
+import sysconfig
+
+import pyarrow.parquet as pq
+import pytest
+
+COMMAND = pathlib.Path(sysconfig.get_path("scripts")) / "zelnora-convert"
+
+
+def run(*arguments, cwd):
+    return subprocess.run([str(COMMAND), *map(str, arguments)], cwd=cwd, capture_output=True, timeout=120)
+
+
+@pytest.fixture
+def paisnet(shared_data, tmp_path):
+    source = tmp_path / "PAISNET.DBF"
+    shutil.copyfile(shared_data / "PAISNET.DBF", source)
+    return source
+
+
+def test_installed_on_the_environment_path():
+    assert COMMAND.is_file()
+
+
+def test_dbf_to_parquet_beside_the_input(paisnet, tmp_path):
+    result = run(paisnet.name, cwd=tmp_path)
+    assert result.returncode == 0, result.stderr.decode()
+    table = pq.read_table(tmp_path / "PAISNET.parquet")
+    assert table.num_rows == 266
+    assert table.column_names == ["ID_PAIS", "COPAISINF", "NM_PAIS"]
+    assert all(str(field.type) == "string" for field in table.schema)
+    # Code page 850 text read as ISO-8859-1: byte 0x80 ("Ç" there) is U+0080,
+    # so re-reading the text in code page 850 restores the letter.
+    name = table.column("NM_PAIS")[34].as_py()
+    assert name == "SUI\x80A"
+    assert name.encode("latin-1").decode("cp850") == "SUIÇA"
+
+
+def test_dbf_to_csv(paisnet, tmp_path):
+    result = run(paisnet, "-o", tmp_path / "paises.csv", cwd=tmp_path)
+    assert result.returncode == 0, result.stderr.decode()
+    with open(tmp_path / "paises.csv", encoding="utf-8", newline="") as handle:
+        rows = list(csv.reader(handle))
+    assert rows[0] == ["ID_PAIS", "COPAISINF", "NM_PAIS"]
+    assert len(rows) == 267
+    assert rows[1] == ["220", "220", "ILHAS GEORGIA DO SUL E ILHAS SANDWICH DO SUL"]
+
+
+def test_dbc_to_parquet_and_csv(shared_data, tmp_path):
+    result = run(shared_data / "STPI2206.dbc", "-o", tmp_path / "stpi.parquet", cwd=tmp_path)
+    assert result.returncode == 0, result.stderr.decode()
+    table = pq.read_table(tmp_path / "stpi.parquet")
+    assert (table.num_rows, table.num_columns) == (4068, 208)
+    assert table.column("REGSAUDE")[10].as_py() == "6º"  # ISO-8859-1 byte 0xBA
+
+    result = run(shared_data / "sids.dbc", "-o", tmp_path / "sids.csv", cwd=tmp_path)
+    assert result.returncode == 0, result.stderr.decode()
+    lines = (tmp_path / "sids.csv").read_text(encoding="utf-8").splitlines()
+    assert len(lines) == 101
+    assert lines[1].startswith('0.114,1.442,1825,1825,"Ashe","37009",')
+
+
+def test_malformed_dbc_fails_cleanly(shared_data, tmp_path):
+    (tmp_path / "curto.dbc").write_bytes((shared_data / "STPI2206.dbc").read_bytes()[:13])
+    result = run("curto.dbc", cwd=tmp_path)
+    assert result.returncode == 1
+    assert result.stderr.decode() == (
+        "Erro de descompressão: Arquivo .dbc inválido ou truncado: possui apenas 13 bytes (mínimo exigido: 14)\n")
+    assert not (tmp_path / "curto.parquet").exists()
+
+
+@pytest.mark.parametrize(
+    "content, message",
+    [
+        (b"\x03" * 20, "Erro de decodificação tabular: Cabeçalho DBF truncado: tamanho 20 bytes (mínimo exigido: 32)"),
+        (b"\x03" + b"\x00" * 7 + b"\x81\x00" + b"\x00" * 30,
+         "Erro de decodificação tabular: Tamanho do cabeçalho DBF inválido: 129 (dados disponíveis: 40)"),
+    ],
+)
+def test_malformed_input_fails_cleanly(tmp_path, content, message):
+    (tmp_path / "ruim.dbf").write_bytes(content)
+    result = run("ruim.dbf", cwd=tmp_path)
+    assert result.returncode == 1
+    assert result.stderr.decode() == message + "\n"
+    assert not any(path.suffix == ".parquet" or path.name.endswith(".tmp") for path in tmp_path.iterdir())
+
+
+def test_missing_input_and_bad_arguments(tmp_path):
+    missing = run("nada.dbf", cwd=tmp_path)
+    assert missing.returncode == 1
+    assert missing.stderr.decode().startswith("Erro de I/O na porta: não foi possível abrir 'nada.dbf'")
+    assert run(cwd=tmp_path).returncode == 1
+    assert run("tabela.xls", cwd=tmp_path).stderr.decode().endswith("deve ter a extensão .dbc ou .dbf\n")
