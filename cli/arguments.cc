@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "remote_input.h"
+
 namespace zelnora::cli {
 namespace {
 
@@ -64,7 +66,8 @@ Result<std::variant<Conversion, HelpRequested>> ParseArguments(std::span<const s
   if (output) {
     conversion.output = std::filesystem::path(*output);
   } else {
-    conversion.output = conversion.input;
+    // A downloaded table lands in the working directory, named after the file.
+    conversion.output = IsFtpUrl(*input) ? conversion.input.filename() : conversion.input;
     conversion.output.replace_extension(".parquet");
   }
   conversion.output_format = LowerCaseExtension(conversion.output) == ".csv" ? OutputFormat::kCsv : OutputFormat::kParquet;

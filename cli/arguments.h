@@ -26,12 +26,15 @@ inline constexpr std::string_view kUsageLine = "uso: zelnora-convert ENTRADA [-o
 inline constexpr std::string_view kHelp =
     "uso: zelnora-convert ENTRADA [-o SAÍDA]\n"
     "\n"
-    "Converte um arquivo local .dbc (DATASUS) ou .dbf em Parquet ou CSV.\n"
+    "Converte um arquivo .dbc (DATASUS) ou .dbf, local ou num servidor FTP,\n"
+    "em Parquet ou CSV.\n"
     "\n"
-    "  ENTRADA           arquivo .dbc ou .dbf\n"
+    "  ENTRADA           arquivo .dbc ou .dbf, ou uma URL ftp://SERVIDOR[:PORTA]/CAMINHO\n"
+    "                    (acesso anônimo; a porta padrão é 21)\n"
     "  -o, --output SAÍDA\n"
     "                    arquivo de saída; CSV quando termina em .csv, senão Parquet\n"
-    "                    (padrão: ENTRADA com a extensão .parquet)\n"
+    "                    (padrão: ENTRADA com a extensão .parquet; para uma URL, o\n"
+    "                    nome do arquivo no diretório atual)\n"
     "  -h, --help        mostra esta ajuda\n";
 
 /// Reads the command line (without the program name). Formats follow the

@@ -15,6 +15,7 @@
 
 #include "decoders/blast/dbc_decompressor.h"
 #include "decoders/dbf/reader.h"
+#include "remote_input.h"
 
 namespace zelnora::cli {
 namespace {
@@ -45,7 +46,8 @@ Result<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& pat
 }
 
 Result<std::vector<std::uint8_t>> DbfBytes(const Conversion& conversion) {
-  auto bytes = ReadWholeFile(conversion.input);
+  auto bytes = IsFtpUrl(conversion.input.native()) ? DownloadInput(conversion.input.native())
+                                                   : ReadWholeFile(conversion.input);
   if (!bytes) return Fail(bytes.error());
   if (conversion.input_format == InputFormat::kDbf) return bytes;
   const auto decompressor = blast::DbcDecompressor::Make();

@@ -3,9 +3,13 @@ import pathlib
 import shutil
 import subprocess
 import sysconfig
+import threading
 
 import pyarrow.parquet as pq
 import pytest
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
 
 COMMAND = pathlib.Path(sysconfig.get_path("scripts")) / "zelnora-convert"
 
@@ -94,3 +98,53 @@ def test_missing_input_and_bad_arguments(tmp_path):
     assert missing.stderr.decode().startswith("Erro de I/O na porta: não foi possível abrir 'nada.dbf'")
     assert run(cwd=tmp_path).returncode == 1
     assert run("tabela.xls", cwd=tmp_path).stderr.decode().endswith("deve ter a extensão .dbc ou .dbf\n")
+
+
+@pytest.fixture
+def ftp_server(tmp_path):
+    """An anonymous FTP server on loopback serving a fresh directory; yields
+    the directory and the URL prefix naming it."""
+    root = tmp_path / "servidor"
+    root.mkdir()
+    authorizer = DummyAuthorizer()
+    authorizer.add_anonymous(str(root))
+    handler = type("Handler", (FTPHandler,), {"authorizer": authorizer})
+    server = FTPServer(("127.0.0.1", 0), handler)
+    stop = threading.Event()
+
+    def serve():
+        while not stop.is_set():
+            server.serve_forever(timeout=0.05, blocking=False)
+        server.close_all()
+
+    thread = threading.Thread(target=serve, daemon=True)
+    thread.start()
+    yield root, f"ftp://127.0.0.1:{server.address[1]}"
+    stop.set()
+    thread.join()
+
+
+def test_ftp_input_is_downloaded_then_converted(shared_data, ftp_server, tmp_path):
+    root, base_url = ftp_server
+    (root / "dados").mkdir()
+    shutil.copyfile(shared_data / "STPI2206.dbc", root / "dados" / "STPI2206.dbc")
+    work = tmp_path / "trabalho"
+    work.mkdir()
+
+    remote = run(f"{base_url}/dados/STPI2206.dbc", cwd=work)
+    assert remote.returncode == 0, remote.stderr.decode()
+    local = run(shared_data / "STPI2206.dbc", "-o", "local.parquet", cwd=work)
+    assert local.returncode == 0, local.stderr.decode()
+    # Without -o the table lands in the working directory, named after the file.
+    assert pq.read_table(work / "STPI2206.parquet").equals(pq.read_table(work / "local.parquet"))
+
+
+def test_ftp_failure_is_reported_and_writes_nothing(ftp_server, tmp_path):
+    _, base_url = ftp_server
+    result = run(f"{base_url}/dados/NADA.dbf", "-o", "saida.csv", cwd=tmp_path)
+    assert result.returncode == 1
+    assert result.stderr.decode().startswith(
+        "Erro no cliente de transporte: Erro no cliente de transporte: "
+        "Servidor FTP rejeitou comando RETR /dados/NADA.dbf (código 550): 550 "
+    )
+    assert list(tmp_path.iterdir()) == [tmp_path / "servidor"]
