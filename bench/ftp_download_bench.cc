@@ -3,9 +3,11 @@
 //
 // Usage: ftp_download_bench [size_mib=256] [rounds=5]
 //
-// Both clients alternate, round by round, so that both see the same server
-// and machine state. curl writes to /dev/null; the transport keeps the whole
-// file in memory, as the engine does.
+// The clients alternate, round by round, so that all see the same server
+// and machine state. The transport keeps the whole file in memory, as the
+// engine does; curl runs twice: writing to /dev/null (the bare transfer) and
+// to a file in /dev/shm (the bytes also land in memory). curl's times
+// include starting the process.
 
 #include <unistd.h>
 
@@ -67,11 +69,13 @@ int main(int argc, char** argv) {
   settings.default_host = "127.0.0.1";
   settings.port = (*server)->port();
   const zelnora::transport::FtpTransport transport(settings);
-  const std::string curl_command =
-      "curl -s -S -o /dev/null ftp://127.0.0.1:" + std::to_string((*server)->port()) + "/payload.bin";
+  const std::string curl_url = "ftp://127.0.0.1:" + std::to_string((*server)->port()) + "/payload.bin";
+  const std::string shm_file = "/dev/shm/zelnora_ftp_bench_" + std::to_string(getpid());
+  const std::string curl_commands[] = {"curl -s -S -o /dev/null " + curl_url,
+                                       "curl -s -S -o " + shm_file + " " + curl_url};
 
   std::vector<double> zelnora_seconds;
-  std::vector<double> curl_seconds;
+  std::vector<double> curl_seconds[2];
   int status = 0;
   for (int round = 0; round <= rounds && status == 0; ++round) {
     auto started = std::chrono::steady_clock::now();
@@ -82,26 +86,32 @@ int main(int argc, char** argv) {
       status = 1;
       break;
     }
-    started = std::chrono::steady_clock::now();
-    if (std::system(curl_command.c_str()) != 0) {
-      std::fprintf(stderr, "curl falhou\n");
-      status = 1;
-      break;
+    Seconds curl_times[2];
+    for (int variant = 0; variant < 2 && status == 0; ++variant) {
+      started = std::chrono::steady_clock::now();
+      if (std::system(curl_commands[variant].c_str()) != 0) {
+        std::fprintf(stderr, "curl falhou\n");
+        status = 1;
+      }
+      curl_times[variant] = std::chrono::steady_clock::now() - started;
     }
-    const Seconds curl_time = std::chrono::steady_clock::now() - started;
+    std::remove(shm_file.c_str());
     if (round == 0) continue;  // warm-up: page cache, server start-up
     zelnora_seconds.push_back(zelnora_time.count());
-    curl_seconds.push_back(curl_time.count());
+    for (int variant = 0; variant < 2; ++variant) curl_seconds[variant].push_back(curl_times[variant].count());
   }
 
   if (status == 0) {
     const double mib = static_cast<double>(size_mib);
     const double zelnora_rate = mib / Median(zelnora_seconds);
-    const double curl_rate = mib / Median(curl_seconds);
     std::printf("file: %zu MiB, %d rounds (median), pyftpdlib on 127.0.0.1\n", size_mib, rounds);
-    std::printf("zelnora FtpTransport: %8.3f s  %8.1f MiB/s\n", Median(zelnora_seconds), zelnora_rate);
-    std::printf("curl (to /dev/null):  %8.3f s  %8.1f MiB/s\n", Median(curl_seconds), curl_rate);
-    std::printf("ratio zelnora/curl throughput: %.2f\n", zelnora_rate / curl_rate);
+    std::printf("zelnora FtpTransport (memory): %8.3f s  %8.1f MiB/s\n", Median(zelnora_seconds), zelnora_rate);
+    const char* curl_names[] = {"curl (/dev/null):             ", "curl (/dev/shm file):         "};
+    for (int variant = 0; variant < 2; ++variant) {
+      const double curl_rate = mib / Median(curl_seconds[variant]);
+      std::printf("%s %8.3f s  %8.1f MiB/s  ratio zelnora/curl %.2f\n", curl_names[variant],
+                  Median(curl_seconds[variant]), curl_rate, zelnora_rate / curl_rate);
+    }
   }
   server->reset();
   std::error_code ignored;
