@@ -130,6 +130,8 @@ class Attempt {
     auto payload = co_await ReceiveData();
     if (!payload) co_return Fail(std::move(payload.error()));
 
+    // The transfer may have lasted any time; the final reply gets a window
+    // of its own.
     Restart();
     auto completion = co_await ReadReply(state_.control);
     if (!completion) co_return Fail(std::move(completion.error()));
@@ -238,7 +240,8 @@ asio::awaitable<Result<Payload>> DownloadWithRetries(FtpSettings settings, std::
     auto state = std::make_shared<AttemptState>(strand);
     state->deadline = Clock::now() + settings.attempt_timeout;
     asio::co_spawn(strand, Watch(state), asio::detached);
-    auto outcome = co_await Attempt(*state, *location, settings, control_address).Run();
+    Attempt dialogue(*state, *location, settings, control_address);
+    auto outcome = co_await dialogue.Run();
     state->Finish();
     if (outcome) co_return outcome;
     last_failure = state->timed_out
