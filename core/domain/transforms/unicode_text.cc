@@ -94,9 +94,7 @@ std::string_view TrimUnicodeWhiteSpace(std::string_view text) noexcept {
   std::size_t begin = 0;
   std::size_t length = 0;
   while (begin < text.size() && IsWhiteSpaceAt(text, begin, &length)) begin += length;
-  std::size_t end = text.size();
-  while (end > begin && IsWhiteSpaceBefore(text, end, &length)) end -= length;
-  return text.substr(begin, end - begin);
+  return TrimTrailingUnicodeWhiteSpace(text.substr(begin));
 }
 
 std::string_view TrimTrailingUnicodeWhiteSpace(std::string_view text) noexcept {
