@@ -19,6 +19,27 @@ TEST(UnicodeTextTest, TrimStopsAtInvalidBytes) {
   EXPECT_EQ(TrimUnicodeWhiteSpace("\xA0x"), "\xA0x");
 }
 
+TEST(UnicodeTextTest, Utf8Validation) {
+  const struct {
+    const char* bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"ORIENTAÇÃO", true},
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"ORIENTA\xC7\xC3O", false},   // Latin-1 bytes
+      {"\xC0\xAF", false},            // overlong '/'
+      {"\xE0\x80\xAF", false},        // overlong, three bytes
+      {"\xED\xA0\x80", false},        // surrogate U+D800
+      {"\xF4\x90\x80\x80", false},    // above U+10FFFF
+      {"\xE2\x82", false},            // truncated sequence
+      {"\x80", false},                // stray continuation byte
+  };
+  for (const auto& test_case : cases) {
+    EXPECT_EQ(IsValidUtf8(test_case.bytes), test_case.valid) << test_case.bytes;
+  }
+}
+
 TEST(UnicodeTextTest, FullCaseMapping) {
   EXPECT_EQ(ToUpperUnicode("ação straße ﬁ"), "AÇÃO STRASSE FI");
   EXPECT_EQ(ToLowerUnicode("AÇÃO"), "ação");

@@ -38,43 +38,6 @@ bool IsAscii(std::string_view bytes) noexcept {
   return (any & kHighBits) == 0;
 }
 
-bool IsValidUtf8(std::string_view bytes) noexcept {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    const std::uint8_t lead = *p;
-    if (lead < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t trail_count;
-    // The first continuation byte's range excludes overlong forms, surrogates
-    // and code points above U+10FFFF; later continuation bytes are 80..BF.
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      trail_count = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      trail_count = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      trail_count = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) <= trail_count) return false;
-    if (p[1] < low || p[1] > high) return false;
-    for (std::size_t i = 2; i <= trail_count; ++i) {
-      if (p[i] < 0x80 || p[i] > 0xBF) return false;
-    }
-    p += trail_count + 1;
-  }
-  return true;
-}
-
 void AppendLatin1AsUtf8(std::string_view bytes, std::string& out) {
   out.reserve(out.size() + bytes.size() * 2);
   for (const char c : bytes) {

@@ -5,10 +5,6 @@
 
 namespace zelnora::dbf {
 
-/// True when `bytes` is well-formed UTF-8: no stray continuation bytes,
-/// overlong forms, surrogates or code points above U+10FFFF.
-bool IsValidUtf8(std::string_view bytes) noexcept;
-
 /// True when every byte is below 0x80.
 bool IsAscii(std::string_view bytes) noexcept;
 

@@ -90,6 +90,18 @@ std::string MapCase(std::string_view text, CaseMapFunction map_function) {
 
 }  // namespace
 
+bool IsValidUtf8(std::string_view bytes) noexcept {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto size = static_cast<std::int32_t>(bytes.size());
+  std::int32_t index = 0;
+  while (index < size) {
+    UChar32 c;
+    U8_NEXT(data, index, size, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
 std::string_view TrimUnicodeWhiteSpace(std::string_view text) noexcept {
   std::size_t begin = 0;
   std::size_t length = 0;

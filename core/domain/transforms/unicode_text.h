@@ -14,6 +14,10 @@ std::string_view TrimUnicodeWhiteSpace(std::string_view text) noexcept;
 /// values whose leading spaces carry meaning (fixed-width text fields).
 std::string_view TrimTrailingUnicodeWhiteSpace(std::string_view text) noexcept;
 
+/// True when `bytes` is well-formed UTF-8: no stray continuation bytes,
+/// overlong forms, surrogates or code points above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes) noexcept;
+
 /// Full Unicode upper-casing (language-neutral rules, so "ß" becomes "SS").
 /// Invalid UTF-8 sequences are kept byte for byte.
 std::string ToUpperUnicode(std::string_view text);
