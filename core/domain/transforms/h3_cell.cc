@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "domain/transforms/angles.h"
+
 namespace zelnora::h3 {
 namespace {
 
@@ -36,7 +38,6 @@ struct PentagonBaseCell {
 
 #include "domain/transforms/h3_grid_tables.inc"
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kTwoPi = 6.283185307179586;
 // Gnomonic length of one resolution-0 unit is 1/phi^2; its inverse is phi^2.
 constexpr double kInverseRes0UnitGnomonic = 2.618033988749895;

@@ -5,11 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "domain/transforms/angles.h"
+
 namespace zelnora::s2 {
 namespace {
-
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 constexpr int kJShift = 0;
 constexpr int kIShift = 26;
