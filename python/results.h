@@ -54,15 +54,6 @@ PyObject* ToPython(const std::optional<T>& value) {
   return ToPython(*value);
 }
 
-template <typename A, typename B>
-PyObject* ToPython(const std::pair<A, B>& pair) {
-  ObjectRef first(ToPython(pair.first));
-  if (!first) return nullptr;
-  ObjectRef second(ToPython(pair.second));
-  if (!second) return nullptr;
-  return PyTuple_Pack(2, first.get(), second.get());
-}
-
 template <typename... T>
 PyObject* ToPython(const std::tuple<T...>& values) {
   ObjectRef tuple(PyTuple_New(static_cast<Py_ssize_t>(sizeof...(T))));
@@ -80,6 +71,12 @@ PyObject* ToPython(const std::tuple<T...>& values) {
       },
       values);
   return converted ? tuple.release() : nullptr;
+}
+
+/// A pair is the 2-tuple of its members.
+template <typename A, typename B>
+PyObject* ToPython(const std::pair<A, B>& pair) {
+  return ToPython(std::tuple<const A&, const B&>(pair.first, pair.second));
 }
 
 template <typename T>
