@@ -14,6 +14,12 @@ find_package(Threads REQUIRED)
 # ICU: Unicode white space and full case mapping.
 find_package(ICU REQUIRED COMPONENTS uc)
 
+# nlohmann::json: the snapshot catalog and the provenance manifest.
+find_package(nlohmann_json 3 REQUIRED)
+
+# OpenSSL's libcrypto: SHA-256 digests and random bytes.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+
 # Apache Arrow and Parquet C++ come from the pyarrow wheel: its headers and
 # shared libraries. The module finds them at run time through an RPATH
 # relative to its own location (site-packages/pyarrow), so the major version
