@@ -7,7 +7,10 @@
 #include <asio/write.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <utility>
 #include <memory>
 #include <string>
 #include <thread>
@@ -284,6 +287,101 @@ TEST_F(FtpTransportTest, StalledTransferTimesOut) {
   ASSERT_FALSE(payload);
   EXPECT_NE(payload.error().Display().find("Tempo limite (timeout) excedido"), std::string::npos);
   EXPECT_EQ(server.connections(), 4);
+}
+
+// Cancelling a download whose data has stalled ends it at once: its
+// connections close (the server sees them go), no further attempt is made
+// although retries remain, and the attempt limit plays no part.
+TEST_F(FtpTransportTest, CancellationAbortsAStalledTransferWithoutRetrying) {
+  std::atomic<bool> data_closed = false;
+  Dialogue dialogue;
+  dialogue.send_data = [&](asio::ip::tcp::socket& data) {
+    std::error_code ignored;
+    asio::write(data, asio::buffer("inicio", 6), ignored);
+    ControlPeer::WaitForClose(data);
+    data_closed = true;
+  };
+  ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  FtpSettings settings = Settings(server.port());
+  settings.attempt_timeout = 60s;
+  settings.retry_backoff = 10s;
+  const FtpTransport transport(settings);
+  int checks = 0;
+  const auto payload = runtime_->BlockOn(transport.download("ftp://127.0.0.1/dados/a.dbc"),
+                                         [&checks] { return ++checks == 3; });
+  ASSERT_FALSE(payload);
+  EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + "Download de 'ftp://127.0.0.1/dados/a.dbc' cancelado");
+  EXPECT_EQ(checks, 3);
+  EXPECT_EQ(server.connections(), 1);
+  for (int wait = 0; wait < 100 && !data_closed; ++wait) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(data_closed);
+}
+
+TEST_F(FtpTransportTest, ObserverFollowsTheTransferToItsEnd) {
+  Dialogue dialogue;
+  dialogue.send_data = [](asio::ip::tcp::socket& data) {
+    for (int slice = 0; slice < 8; ++slice) {
+      std::error_code ignored;
+      asio::write(data, asio::buffer("0123456789", 10), ignored);
+      std::this_thread::sleep_for(40ms);
+    }
+  };
+  ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  FtpSettings settings = Settings(server.port());
+  settings.progress_interval = 50ms;
+  std::mutex reports_mutex;
+  std::vector<std::pair<DownloadPhase, std::uint64_t>> reports;
+  settings.observer = [&](const DownloadProgress& progress) {
+    EXPECT_EQ(progress.file_name, "DOSP2022.dbc");
+    const std::lock_guard lock(reports_mutex);
+    reports.emplace_back(progress.phase, progress.bytes_received);
+  };
+  const auto payload = Download(settings, "ftp://127.0.0.1/dados/SIM/DOSP2022.dbc");
+  ASSERT_TRUE(payload) << payload.error().Display();
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports.back(), std::make_pair(DownloadPhase::kCompleted, std::uint64_t{80}));
+  // Throttled: far fewer reports than reads, amounts never going back.
+  EXPECT_LT(reports.size(), 8u);
+  for (std::size_t index = 0; index + 1 < reports.size(); ++index) {
+    EXPECT_EQ(reports[index].first, DownloadPhase::kReceiving);
+    EXPECT_LE(reports[index].second, reports[index + 1].second);
+  }
+}
+
+// A line left open by an attempt that fails is ended before the retry.
+TEST_F(FtpTransportTest, ObserverHearsOfAnAttemptThatFailsMidTransfer) {
+  Dialogue dialogue;
+  dialogue.send_data = [](asio::ip::tcp::socket& data) {
+    std::error_code ignored;
+    asio::write(data, asio::buffer("inicio", 6), ignored);
+    ControlPeer::WaitForClose(data);
+  };
+  ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  FtpSettings settings = Settings(server.port());
+  settings.attempt_timeout = 150ms;
+  settings.max_retries = 0;
+  settings.progress_interval = 0ms;
+  std::vector<DownloadPhase> phases;
+  settings.observer = [&](const DownloadProgress& progress) { phases.push_back(progress.phase); };
+  ASSERT_FALSE(Download(settings, "ftp://127.0.0.1/a.dbc"));
+  ASSERT_FALSE(phases.empty());
+  EXPECT_EQ(phases.front(), DownloadPhase::kReceiving);
+  EXPECT_EQ(phases.back(), DownloadPhase::kInterrupted);
+}
+
+TEST(DownloadProgressLine, ReadsInPortuguese) {
+  const struct {
+    DownloadProgress progress;
+    std::string line;
+  } cases[] = {
+      {{"DOSP2022.dbc", 12'345'678, 2s, DownloadPhase::kReceiving},
+       "ℹ [Zelnora] Baixando DOSP2022.dbc: 12,3 MB (6,2 MB/s)"},
+      {{"DOSP2022.dbc", 45'600'000, 12'300ms, DownloadPhase::kCompleted},
+       "✓ [Zelnora] DOSP2022.dbc baixado: 45,6 MB em 12,3 s (3,7 MB/s)"},
+      {{"PASP2201a.dbc", 512, 0s, DownloadPhase::kReceiving}, "ℹ [Zelnora] Baixando PASP2201a.dbc: 512 B (0 B/s)"},
+      {{"a.dbc", 1'500, 1s, DownloadPhase::kInterrupted}, "⚠ [Zelnora] Download de a.dbc interrompido após 1,5 kB"},
+  };
+  for (const auto& test_case : cases) EXPECT_EQ(FormatProgressLine(test_case.progress), test_case.line);
 }
 
 TEST_F(FtpTransportTest, ControlCharactersAreRefusedBeforeConnecting) {

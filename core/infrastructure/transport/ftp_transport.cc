@@ -1,9 +1,13 @@
 #include "infrastructure/transport/ftp_transport.h"
 
+#include <asio/bind_cancellation_slot.hpp>
 #include <asio/buffer.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/cancellation_state.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/connect.hpp>
 #include <asio/detached.hpp>
+#include <asio/post.hpp>
 #include <asio/error.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/redirect_error.hpp>
@@ -47,14 +51,19 @@ struct AttemptState {
   void Abandon() {
     timed_out = true;
     resolver.cancel();
-    std::error_code ignored;
-    control.close(ignored);
-    data.close(ignored);
+    CloseConnections();
   }
 
   void Finish() {
     finished = true;
     watchdog.cancel();
+    CloseConnections();
+  }
+
+  void CloseConnections() {
+    std::error_code ignored;
+    control.close(ignored);
+    data.close(ignored);
   }
 
   tcp::resolver resolver;
@@ -66,6 +75,69 @@ struct AttemptState {
   Clock::time_point deadline;
   bool finished = false;
   bool timed_out = false;
+};
+
+// Ends an attempt however it leaves its scope, including by the exception
+// a cancelled coroutine throws at its next suspension: its connections
+// close and its watchdog stops at once instead of at the deadline.
+class FinishOnExit {
+ public:
+  explicit FinishOnExit(AttemptState& state) : state_(state) {}
+  ~FinishOnExit() { state_.Finish(); }
+  FinishOnExit(const FinishOnExit&) = delete;
+  FinishOnExit& operator=(const FinishOnExit&) = delete;
+
+ private:
+  AttemptState& state_;
+};
+
+// Reports one download to the settings' observer, no more often than the
+// settings allow while data flows. A line left open by a failed attempt, or
+// by a download abandoned on cancellation, is ended before anything else
+// can be written after it.
+class ProgressReporter {
+ public:
+  ProgressReporter(const FtpSettings& settings, std::string_view file_name)
+      : settings_(settings), file_name_(file_name) {}
+  ~ProgressReporter() { Interrupted(); }
+  ProgressReporter(const ProgressReporter&) = delete;
+  ProgressReporter& operator=(const ProgressReporter&) = delete;
+
+  void Start() {
+    started_ = Clock::now();
+    last_report_ = started_;
+    bytes_ = 0;
+  }
+
+  void Received(std::uint64_t bytes) {
+    bytes_ = bytes;
+    if (!settings_.observer) return;
+    const auto now = Clock::now();
+    if (now - last_report_ < settings_.progress_interval) return;
+    last_report_ = now;
+    Report(DownloadPhase::kReceiving);
+  }
+
+  void Completed() {
+    if (settings_.observer) Report(DownloadPhase::kCompleted);
+  }
+
+  void Interrupted() {
+    if (line_open_) Report(DownloadPhase::kInterrupted);
+  }
+
+ private:
+  void Report(DownloadPhase phase) {
+    line_open_ = phase == DownloadPhase::kReceiving;
+    settings_.observer(DownloadProgress{file_name_, bytes_, Clock::now() - started_, phase});
+  }
+
+  const FtpSettings& settings_;
+  std::string_view file_name_;
+  Clock::time_point started_;
+  Clock::time_point last_report_;
+  std::uint64_t bytes_ = 0;
+  bool line_open_ = false;
 };
 
 asio::awaitable<void> Watch(std::shared_ptr<AttemptState> attempt) {
@@ -85,8 +157,12 @@ asio::awaitable<void> Watch(std::shared_ptr<AttemptState> attempt) {
 class Attempt {
  public:
   Attempt(AttemptState& state, const FtpLocation& location, const FtpSettings& settings,
-          const std::string& control_address)
-      : state_(state), location_(location), settings_(settings), control_address_(control_address) {}
+          const std::string& control_address, ProgressReporter& progress)
+      : state_(state),
+        location_(location),
+        settings_(settings),
+        control_address_(control_address),
+        progress_(progress) {}
 
   // Connecting and the command exchanges up to the start of the transfer
   // share the time window that starts with the attempt.
@@ -127,6 +203,7 @@ class Attempt {
                                                       location_.retr_path, retr->code, retr->text)));
     }
 
+    progress_.Start();
     auto payload = co_await ReceiveData();
     if (!payload) co_return Fail(std::move(payload.error()));
 
@@ -138,6 +215,7 @@ class Attempt {
     if (completion->code != 226 && completion->code != 250) {
       co_return Rejected("Transferência FTP não finalizou com sucesso (código {}): {}", *completion);
     }
+    progress_.Completed();
     co_return std::move(*payload);
   }
 
@@ -202,6 +280,7 @@ class Attempt {
       const std::size_t count = co_await state_.data.async_read_some(
           asio::buffer(space->data(), space->size()), asio::redirect_error(asio::use_awaitable, error));
       received.Commit(count);
+      progress_.Received(received.size());
       if (error == asio::error::eof) break;
       if (error) {
         co_return Fail(CoreError::Transport(fmt::format("Erro durante download de dados FTP: {}", error.message())));
@@ -216,6 +295,7 @@ class Attempt {
   const FtpLocation& location_;
   const FtpSettings& settings_;
   const std::string& control_address_;
+  ProgressReporter& progress_;
 };
 
 std::chrono::milliseconds BackoffBefore(std::uint64_t attempt, std::chrono::milliseconds base) {
@@ -223,32 +303,48 @@ std::chrono::milliseconds BackoffBefore(std::uint64_t attempt, std::chrono::mill
   return base * (std::uint64_t{1} << std::min<std::uint64_t>(attempt, 20));
 }
 
+std::string_view FileName(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 asio::awaitable<Result<Payload>> DownloadWithRetries(FtpSettings settings, std::string url) {
   const auto location = ParseFtpUrl(url, settings.default_host);
   if (!location) co_return Fail(location.error());
   const std::string control_address = fmt::format("{}:{}", location->host, settings.port);
   const auto strand = co_await asio::this_coro::executor;
+  const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
+  const auto cancelled = [&cancellation] { return cancellation.cancelled() != asio::cancellation_type::none; };
+  ProgressReporter progress(settings, FileName(location->retr_path));
 
   std::string last_failure;
   asio::steady_timer pause(strand);
-  for (std::uint64_t attempt = 0; attempt <= settings.max_retries; ++attempt) {
+  // A cancelled download makes no further attempt. Cancellation reaches
+  // only the operation pending when it arrives, so it is checked again
+  // before each pause and each attempt.
+  for (std::uint64_t attempt = 0; attempt <= settings.max_retries && !cancelled(); ++attempt) {
     if (attempt >= 1) {
       pause.expires_after(BackoffBefore(attempt, settings.retry_backoff));
       std::error_code ignored;
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+      if (cancelled()) break;
     }
     auto state = std::make_shared<AttemptState>(strand);
     state->deadline = Clock::now() + settings.attempt_timeout;
     asio::co_spawn(strand, Watch(state), asio::detached);
-    Attempt dialogue(*state, *location, settings, control_address);
+    const FinishOnExit finish(*state);
+    Attempt dialogue(*state, *location, settings, control_address, progress);
     auto outcome = co_await dialogue.Run();
-    state->Finish();
     if (outcome) co_return outcome;
+    progress.Interrupted();
     last_failure = state->timed_out
                        ? fmt::format("Tempo limite (timeout) excedido ao conectar ao servidor FTP '{}'. "
                                      "O servidor pode estar sobrecarregado ou inacessível.",
                                      control_address)
                        : outcome.error().Display();
+  }
+  if (cancelled()) {
+    co_return Fail(CoreError::Transport(fmt::format("Download de '{}' cancelado", url)));
   }
   // The last failure's full text, prefix included, becomes the message.
   co_return Fail(CoreError::Transport(std::move(last_failure)));
@@ -260,8 +356,19 @@ asio::awaitable<Result<Payload>> FtpTransport::download(std::string url) const {
   // The caller's executor may be a multi-threaded pool: a strand of its own
   // serialises this download's sockets with the watchdog that closes them.
   auto strand = asio::make_strand(co_await asio::this_coro::executor);
+  // The caller's cancellation is emitted on the caller's executor; it is
+  // handed over to the download's strand, because a cancellation slot must
+  // only be touched by the thread of execution whose operations it cancels.
+  auto forwarded = std::make_shared<asio::cancellation_signal>();
+  asio::cancellation_slot caller_slot = (co_await asio::this_coro::cancellation_state).slot();
+  if (caller_slot.is_connected()) {
+    caller_slot.assign([forwarded, strand](asio::cancellation_type type) {
+      asio::post(strand, [forwarded, type] { forwarded->emit(type); });
+    });
+  }
   try {
-    co_return co_await asio::co_spawn(strand, DownloadWithRetries(settings_, std::move(url)), asio::use_awaitable);
+    co_return co_await asio::co_spawn(strand, DownloadWithRetries(settings_, std::move(url)),
+                                      asio::bind_cancellation_slot(forwarded->slot(), asio::use_awaitable));
   } catch (const std::exception& error) {
     co_return Fail(CoreError::Transport(fmt::format("Falha interna no download FTP: {}", error.what())));
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "infrastructure/transport/download_progress.h"
 #include "infrastructure/transport/payload_transport.h"
 
 namespace zelnora::transport {
@@ -28,11 +29,17 @@ struct FtpSettings {
   std::uint16_t port = 21;
   /// Pause before retry n is `retry_backoff` × 2^n (200, 400, 800 ms).
   std::chrono::milliseconds retry_backoff{100};
+  /// Told about each download while its data arrives, at most once per
+  /// `progress_interval`, and once more when it completes or the receiving
+  /// attempt fails. None by default: downloads are silent.
+  DownloadObserver observer;
+  std::chrono::milliseconds progress_interval{250};
 };
 
 /// Anonymous passive-mode FTP client: USER, PASS, TYPE I, PASV, RETR, with
 /// retries. Each download owns its connections; instances are immutable and
-/// may serve any number of concurrent downloads.
+/// may serve any number of concurrent downloads. A download honours terminal
+/// cancellation: it closes its connections and makes no further attempt.
 class FtpTransport final : public PayloadTransport {
  public:
   explicit FtpTransport(FtpSettings settings = {}) : settings_(std::move(settings)) {}
