@@ -9,6 +9,7 @@
 #include "binding.h"
 #include "converters.h"
 #include "errors.h"
+#include "heap_types.h"
 #include "results.h"
 
 namespace zelnora::python {
@@ -44,6 +45,27 @@ PyObject* Invoke(const CallableSignature& signature, PyObject* args, PyObject* k
     std::tuple<std::remove_cvref_t<Args>...> values;
     if (!detail::ConvertAll(signature, bound, values, std::index_sequence_for<Args...>{})) return nullptr;
     return ToPython(std::apply(std::forward<Body>(body), std::move(values)));
+  });
+}
+
+/// The boundary of a method with parameters: the receiver check against
+/// `type`, then as `Invoke`, with `body` also given the receiver first.
+template <typename... Args, typename Body>
+PyObject* InvokeMethod(PyObject* self, PyTypeObject* type, const CallableSignature& signature, PyObject* args,
+                       PyObject* kwargs, Body&& body) noexcept {
+  if (!CheckReceiver(self, type)) return nullptr;
+  return Invoke<Args...>(signature, args, kwargs, [&](auto&&... values) {
+    return body(self, std::forward<decltype(values)>(values)...);
+  });
+}
+
+/// The boundary of a method without parameters (and of a property getter):
+/// the receiver check, then `body(self)` with its result converted.
+template <typename Body>
+PyObject* InvokeNullary(PyObject* self, PyTypeObject* type, Body&& body) noexcept {
+  return GuardedCall([&]() -> PyObject* {
+    if (!CheckReceiver(self, type)) return nullptr;
+    return ToPython(body(self));
   });
 }
 

@@ -60,6 +60,41 @@ struct Converter<std::optional<T>> {
   }
 };
 
+/// A parameter with a default that is not `None`: `value` is empty when the
+/// argument was omitted, while a `None` given for it is converted like any
+/// other value (and refused where T refuses it).
+template <typename T>
+struct Omittable {
+  std::optional<T> value;
+};
+
+template <typename T>
+struct Converter<Omittable<T>> {
+  static bool Convert(PyObject* object, Omittable<T>* out) {
+    if (object == nullptr) {
+      out->value.reset();
+      return true;
+    }
+    T value;
+    if (!Converter<T>::Convert(object, &value)) return false;
+    out->value = std::move(value);
+    return true;
+  }
+};
+
+/// Any Python object, borrowed for the call; an omitted argument is `None`.
+struct AnyObject {
+  PyObject* object = nullptr;
+};
+
+template <>
+struct Converter<AnyObject> {
+  static bool Convert(PyObject* object, AnyObject* out) {
+    out->object = object != nullptr ? object : Py_None;
+    return true;
+  }
+};
+
 /// Checks that `object` may be read as a list: any sequence but `str`.
 bool CheckListLike(PyObject* object);
 

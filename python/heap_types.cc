@@ -32,6 +32,19 @@ PyTypeObject* AddHeapType(PyObject* module, PyType_Spec* spec) {
   return reinterpret_cast<PyTypeObject*>(type);
 }
 
+bool MoveMethodsAfterProperties(PyTypeObject* type, const PyMethodDef* methods) {
+  PyObject* as_object = reinterpret_cast<PyObject*>(type);
+  for (const PyMethodDef* method = methods; method->ml_name != nullptr; ++method) {
+    // Read through the class, a method descriptor is the descriptor itself.
+    ObjectRef descriptor(PyObject_GetAttrString(as_object, method->ml_name));
+    if (!descriptor || PyObject_DelAttrString(as_object, method->ml_name) < 0 ||
+        PyObject_SetAttrString(as_object, method->ml_name, descriptor.get()) < 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 PyObject* RefuseConstruction(PyTypeObject* type, PyObject*, PyObject*) {
   const std::string message = fmt::format("No constructor defined for {}", NameOfType(type));
   PyErr_SetString(PyExc_TypeError, message.c_str());

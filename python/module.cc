@@ -2,19 +2,21 @@
 
 #include <cstdint>
 
+#include "accessors.h"
 #include "csap_functions.h"
+#include "engine.h"
 #include "errors.h"
 #include "geo_functions.h"
 #include "ibge_functions.h"
 #include "measures_functions.h"
 #include "ontology_functions.h"
 #include "python_api.h"
+#include "record_batch_wrapper.h"
 #include "sigtap_functions.h"
+#include "version.h"
 
 namespace zelnora::python {
 namespace {
-
-constexpr const char* kVersion = "0.1.0";
 
 // The module object is created once per process and handed out again on
 // every later import (for instance after `del sys.modules["zelnora"]`).
@@ -61,7 +63,9 @@ PyMethodDef* FunctionTable() {
 bool PopulateModule(PyObject* module) {
   if (PyModule_AddStringConstant(module, "__version__", kVersion) < 0) return false;
   if (PyModule_AddFunctions(module, FunctionTable()) < 0) return false;
-  return true;
+  // The classes follow the functions: Engine, RecordBatchWrapper, then the
+  // four accessors.
+  return AddEngineClass(module) && AddRecordBatchWrapperClass(module) && AddAccessorClasses(module);
 }
 
 PyObject* CreateModule() {

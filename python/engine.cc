@@ -1,0 +1,200 @@
+#include "engine.h"
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "accessors.h"
+#include "callable.h"
+#include "decoders/blast/dbc_decompressor.h"
+#include "domain/analytics/csap.h"
+#include "domain/transforms/ontology.h"
+#include "engine_state.h"
+#include "errors.h"
+#include "fetch_calls.h"
+#include "heap_types.h"
+#include "infrastructure/transport/ftp_transport.h"
+#include "native_object.h"
+#include "record_batch_wrapper.h"
+#include "version.h"
+
+namespace zelnora::python {
+namespace {
+
+PyTypeObject* g_type = nullptr;
+
+constexpr std::uint16_t kDefaultYear = 2024;
+
+// The runtime, the 26 sources and the shared infrastructure. Empty, with
+// ValueError set, when a part cannot be built.
+std::optional<EngineState> BuildEngineState(std::optional<std::string> cache_dir, bool progress) {
+  auto runtime = AsyncRuntime::Start();
+  if (!runtime) {
+    RaiseValueError(fmt::format("Falha ao iniciar o runtime assíncrono: {}", runtime.error().message()));
+    return std::nullopt;
+  }
+  auto decompressor = blast::DbcDecompressor::Make();
+  if (!decompressor) {
+    RaiseCoreError(decompressor.error());
+    return std::nullopt;
+  }
+  transport::FtpSettings settings;
+  if (progress) settings.observer = transport::ProgressLinesOnStandardError();
+  auto core = std::make_shared<const EngineCore>(EngineCore{
+      sources::SourceRegistry::Build(),
+      sources::Infrastructure{std::make_shared<const transport::FtpTransport>(std::move(settings)),
+                              std::move(*decompressor)},
+  });
+  return EngineState{std::move(core), std::move(*runtime), std::move(cache_dir)};
+}
+
+PyObject* NewEngine(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  static constexpr Parameter kParameters[] = {{"cache_dir"}, {"progress"}};
+  return Invoke<std::optional<std::string>, Omittable<bool>>(
+      {"Engine()", kParameters}, args, kwargs,
+      [type](std::optional<std::string> cache_dir, Omittable<bool> progress) -> ObjectRef {
+        auto state = BuildEngineState(std::move(cache_dir), progress.value.value_or(false));
+        if (!state) return {};
+        return NewNativeObject(type, std::move(*state));
+      });
+}
+
+const EngineState& StateOf(PyObject* self) { return NativeOf<EngineState>(self); }
+
+PyObject* Fetch(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static constexpr Parameter kParameters[] = {{"source_id", true}, {"jurisdiction"},   {"year"},
+                                              {"month"},           {"harmonize_ibge"}, {"assign_h3"},
+                                              {"enrich_csap"},     {"extra_filters"}};
+  return InvokeMethod<std::string, std::optional<std::string>, Omittable<std::uint16_t>, std::optional<std::uint8_t>,
+                      Omittable<bool>, std::optional<std::uint8_t>, Omittable<bool>, std::optional<TextMap>>(
+      self, g_type, {"Engine.fetch()", kParameters}, args, kwargs,
+      [](PyObject* receiver, std::string source_id, std::optional<std::string> jurisdiction,
+         Omittable<std::uint16_t> year, std::optional<std::uint8_t> month, Omittable<bool> harmonize_ibge,
+         std::optional<std::uint8_t> assign_h3, Omittable<bool> enrich_csap, std::optional<TextMap> extra_filters) {
+        return FetchAndWrap(StateOf(receiver),
+                            MakeRequest(std::move(source_id), year.value.value_or(kDefaultYear), month,
+                                        std::move(jurisdiction), std::move(extra_filters).value_or(TextMap{})),
+                            FetchSwitches{harmonize_ibge.value.value_or(true), assign_h3,
+                                          enrich_csap.value.value_or(false)});
+      });
+}
+
+PyObject* ListSources(PyObject* self, PyObject*) {
+  return InvokeNullary(self, g_type, [](PyObject* receiver) { return StateOf(receiver).core->registry.ids(); });
+}
+
+PyObject* SourceCount(PyObject* self, PyObject*) {
+  return InvokeNullary(self, g_type, [](PyObject* receiver) { return StateOf(receiver).core->registry.size(); });
+}
+
+PyObject* Version(PyObject* self, PyObject*) {
+  return InvokeNullary(self, g_type, [](PyObject*) { return std::string(kVersion); });
+}
+
+// The metrics as a dict whose keys keep this order; the cost share is
+// derived here, as a percentage.
+ObjectRef MetricsDict(const csap::CsapMetrics& metrics) {
+  ObjectRef dict(PyDict_New());
+  if (!dict) return {};
+  const auto set = [&dict](const char* key, PyObject* value) {
+    ObjectRef owned(value);
+    return owned && PyDict_SetItemString(dict.get(), key, owned.get()) == 0;
+  };
+  const bool filled = set("total_admissions", ToPython(metrics.total_admissions)) &&
+                      set("csap_admissions", ToPython(metrics.csap_admissions)) &&
+                      set("csap_proportion", ToPython(metrics.csap_proportion)) &&
+                      set("total_cost", ToPython(metrics.total_cost)) &&
+                      set("avoidable_cost", ToPython(metrics.avoidable_cost)) &&
+                      set("avoidable_cost_proportion", ToPython(csap::AvoidableCostPercentage(metrics))) &&
+                      set("avoidable_days", ToPython(metrics.avoidable_days)) &&
+                      set("csap_rate_per_10k", ToPython(metrics.csap_rate_per_10k));
+  return filled ? std::move(dict) : ObjectRef();
+}
+
+PyObject* EvaluateCsap(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static constexpr Parameter kParameters[] = {{"wrapper", true}, {"reference_population"}};
+  return InvokeMethod<WrapperArgument, std::optional<std::uint64_t>>(
+      self, g_type, {"Engine.evaluate_csap()", kParameters}, args, kwargs,
+      [](PyObject*, const WrapperArgument& wrapper, std::optional<std::uint64_t> reference_population) -> ObjectRef {
+        const auto metrics = csap::EvaluateCsap(*wrapper.batch, reference_population);
+        if (!metrics) {
+          RaiseCoreError(metrics.error());
+          return {};
+        }
+        return MetricsDict(*metrics);
+      });
+}
+
+PyObject* ValidateBiologicalConsistency(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static constexpr Parameter kParameters[] = {{"icd10", true}, {"sex", true}, {"age_years", true}};
+  return InvokeMethod<std::string, std::string, std::uint16_t>(
+      self, g_type, {"Engine.validate_biological_consistency()", kParameters}, args, kwargs,
+      [](PyObject*, const std::string& icd10, const std::string& sex, std::uint16_t age_years) -> Result<bool> {
+        const Status consistent = ontology::ValidateBiologicalConsistency(icd10, sex, age_years);
+        if (!consistent) return Fail(consistent.error());
+        return true;
+      });
+}
+
+template <ObjectRef (*NewAccessor)(PyObject*)>
+PyObject* AccessorProperty(PyObject* self, void*) {
+  return InvokeNullary(self, g_type, [](PyObject* receiver) { return NewAccessor(receiver); });
+}
+
+PyMethodDef g_methods[] = {
+    {"list_sources", &ListSources, METH_NOARGS,
+     "list_sources($self)\n--\n\nRetorna a lista de identificadores das fontes registradas."},
+    {"source_count", &SourceCount, METH_NOARGS,
+     "source_count($self)\n--\n\nRetorna o número total de fontes registradas."},
+    {"fetch", WithKeywords(&Fetch), METH_VARARGS | METH_KEYWORDS,
+     "fetch($self, source_id, jurisdiction=None, year=2024, month=None, harmonize_ibge=True, assign_h3=None, "
+     "enrich_csap=False, extra_filters=None)\n--\n\n"
+     "Executa ingestão e harmonização de uma fonte de dados de saúde."},
+    {"evaluate_csap", WithKeywords(&EvaluateCsap), METH_VARARGS | METH_KEYWORDS,
+     "evaluate_csap($self, wrapper, reference_population=None)\n--\n\n"
+     "Avalia um RecordBatch de internações hospitalares e calcula métricas de CSAP."},
+    {"validate_biological_consistency", WithKeywords(&ValidateBiologicalConsistency), METH_VARARGS | METH_KEYWORDS,
+     "validate_biological_consistency($self, icd10, sex, age_years)\n--\n\n"
+     "Valida a consistência biológica de um evento médico de acordo com sexo e idade."},
+    {"version", &Version, METH_NOARGS, "version($self)\n--\n\nRetorna a versão do motor analítico."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef g_properties[] = {
+    {"hospital_morbidity", &AccessorProperty<&NewHospitalMorbidityAccessor>, nullptr,
+     "Acessor especializado para Morbidade Hospitalar do SUS (SIH-SUS).", nullptr},
+    {"vital_statistics", &AccessorProperty<&NewVitalStatisticsAccessor>, nullptr,
+     "Acessor especializado para Estatísticas Vitais (SIM e SINASC).", nullptr},
+    {"notifications", &AccessorProperty<&NewNotificationsAccessor>, nullptr,
+     "Acessor especializado para Notificações de Agravos Epidemiológicos (SINAN).", nullptr},
+    {"global_climate", &AccessorProperty<&NewGlobalClimateAccessor>, nullptr,
+     "Acessor especializado para Reanálise Climática e Variáveis Ambientais (Copernicus ERA5).", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot g_slots[] = {
+    {Py_tp_doc, const_cast<char*>("Engine(cache_dir=None, progress=False)\n--\n\n"
+                                  "Motor de computação e registro analítico do Zelnora.")},
+    {Py_tp_new, reinterpret_cast<void*>(&NewEngine)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(&DeallocNativeObject<EngineState>)},
+    {Py_tp_methods, g_methods},
+    {Py_tp_getset, g_properties},
+    {0, nullptr},
+};
+
+PyType_Spec g_spec = {"zelnora.Engine", sizeof(NativeObject<EngineState>), 0, Py_TPFLAGS_DEFAULT, g_slots};
+
+}  // namespace
+
+bool AddEngineClass(PyObject* module) {
+  g_type = AddHeapType(module, &g_spec);
+  return g_type != nullptr && MoveMethodsAfterProperties(g_type, g_methods);
+}
+
+PyTypeObject* EngineType() { return g_type; }
+
+}  // namespace zelnora::python

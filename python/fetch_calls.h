@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "converters.h"
+#include "domain/application/fetch_request.h"
+#include "engine_state.h"
+#include "object_ref.h"
+
+namespace zelnora::python {
+
+/// The switches every fetch entry point passes to the pipeline.
+struct FetchSwitches {
+  bool harmonize_ibge = true;
+  std::optional<std::uint8_t> assign_h3;
+  bool enrich_csap = false;
+};
+
+/// The request of one fetch as the engine builds it: coverage "BRA".
+FetchRequest MakeRequest(std::string source_id, std::uint16_t year, std::optional<std::uint8_t> month,
+                         std::optional<std::string> jurisdiction, TextMap extra_filters = {});
+
+/// Runs one fetch and wraps what it yields in a new `RecordBatchWrapper`:
+/// its batches joined in order (a single batch as it is), or an empty batch
+/// with the source's schema when there is none, and the fetch's manifest.
+/// Returns nullptr with an error set when the fetch fails or is interrupted.
+ObjectRef FetchAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches);
+
+/// One fetch per year of `years`, in order, one after another; the batches
+/// of all of them joined in order, with the manifest of the last year. The
+/// first failing year ends the call.
+ObjectRef FetchYearsAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches,
+                            std::span<const std::uint16_t> years);
+
+}  // namespace zelnora::python

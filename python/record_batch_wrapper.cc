@@ -1,0 +1,266 @@
+#include "record_batch_wrapper.h"
+
+#include <arrow/c/abi.h>
+#include <arrow/c/bridge.h>
+#include <arrow/record_batch.h>
+#include <arrow/type.h>
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "arrow_capsules.h"
+#include "callable.h"
+#include "errors.h"
+#include "heap_types.h"
+#include "native_object.h"
+
+namespace zelnora::python {
+namespace {
+
+PyTypeObject* g_type = nullptr;
+
+const arrow::RecordBatch& BatchOf(PyObject* self) { return *NativeOf<WrappedBatch>(self).batch; }
+
+ObjectRef None() { return ObjectRef::Borrow(Py_None); }
+
+// `module.function(argument)`; import failures and exceptions propagate.
+ObjectRef CallModuleFunction(const char* module, const char* function, PyObject* argument) {
+  ObjectRef imported(PyImport_ImportModule(module));
+  if (!imported) return {};
+  ObjectRef callable(PyObject_GetAttrString(imported.get(), function));
+  if (!callable) return {};
+  return ObjectRef(PyObject_CallFunctionObjArgs(callable.get(), argument, nullptr));
+}
+
+// Writes `text` to `path`, creating or truncating the file; the parent
+// directory must exist. The operating system's error on failure.
+std::error_code WriteWholeFile(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return {errno, std::system_category()};
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const int write_error = errno;
+  if (std::fclose(file) != 0) return {errno, std::system_category()};
+  if (!written) return {write_error, std::system_category()};
+  return {};
+}
+
+PyObject* NumRows(PyObject* self, void*) {
+  return InvokeNullary(self, g_type, [](PyObject* receiver) { return BatchOf(receiver).num_rows(); });
+}
+
+PyObject* NumColumns(PyObject* self, void*) {
+  return InvokeNullary(self, g_type, [](PyObject* receiver) { return BatchOf(receiver).num_columns(); });
+}
+
+PyObject* ColumnNames(PyObject* self, PyObject*) {
+  return InvokeNullary(self, g_type, [](PyObject* receiver) { return BatchOf(receiver).schema()->field_names(); });
+}
+
+// Both structures go to separate blocks that the caller owns from here on:
+// it releases them through their callbacks and frees the blocks (with the
+// C library's free) when done.
+PyObject* ToArrowPointers(PyObject* self, PyObject*) {
+  return InvokeNullary(self, g_type, [](PyObject* receiver) -> ObjectRef {
+    auto* array = static_cast<ArrowArray*>(std::malloc(sizeof(ArrowArray)));
+    auto* schema = static_cast<ArrowSchema*>(std::malloc(sizeof(ArrowSchema)));
+    if (array == nullptr || schema == nullptr) {
+      std::free(array);
+      std::free(schema);
+      throw std::bad_alloc();
+    }
+    const arrow::Status exported = arrow::ExportRecordBatch(BatchOf(receiver), array, schema);
+    if (!exported.ok()) {
+      std::free(array);
+      std::free(schema);
+      RaiseValueError(fmt::format("Falha na conversão FFI: {}", exported.ToString()));
+      return {};
+    }
+    return ObjectRef(ToPython(std::pair(reinterpret_cast<std::uintptr_t>(array),
+                                        reinterpret_cast<std::uintptr_t>(schema))));
+  });
+}
+
+PyObject* ArrowCSchema(PyObject* self, PyObject*) {
+  return InvokeNullary(self, g_type, [](PyObject* receiver) {
+    return SchemaCapsule(BatchOf(receiver), "Falha ao gerar schema FFI: ");
+  });
+}
+
+// No cast is ever made: the requested schema is accepted and ignored, and
+// the batch's own schema returned.
+PyObject* ArrowCArray(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static constexpr Parameter kParameters[] = {{"_requested_schema"}};
+  return InvokeMethod<AnyObject>(
+      self, g_type, {"RecordBatchWrapper.__arrow_c_array__()", kParameters}, args, kwargs,
+      [](PyObject* receiver, AnyObject) -> ObjectRef {
+        constexpr const char* kFailure = "Falha ao gerar array FFI: ";
+        ObjectRef schema = SchemaCapsule(BatchOf(receiver), kFailure);
+        if (!schema) return {};
+        ObjectRef array = ArrayCapsule(BatchOf(receiver), kFailure);
+        if (!array) return {};
+        return ObjectRef(PyTuple_Pack(2, schema.get(), array.get()));
+      });
+}
+
+PyObject* ArrowCStream(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static constexpr Parameter kParameters[] = {{"requested_schema"}};
+  return InvokeMethod<AnyObject>(self, g_type, {"RecordBatchWrapper.__arrow_c_stream__()", kParameters}, args,
+                                 kwargs, [](PyObject* receiver, AnyObject) {
+                                   return StreamCapsule(NativeOf<WrappedBatch>(receiver).batch,
+                                                        "Falha ao gerar stream FFI: ");
+                                 });
+}
+
+PyObject* DlpackDevice(PyObject* self, PyObject*) {
+  return InvokeNullary(self, g_type, [](PyObject*) { return std::pair(1u, 0u); });
+}
+
+constexpr const char* kDlpackUnavailable = "DLPack requer 'pyarrow' ou 'polars' instalado no ambiente Python";
+
+// pyarrow first, then polars. A missing library, or a delegate whose
+// result cannot produce a DLPack capsule, passes the turn to the next one;
+// an exception raised while the library reads the wrapper propagates.
+ObjectRef DelegateDlpack(PyObject* self, PyObject* stream) {
+  const struct {
+    const char* module;
+    const char* converter;
+  } delegates[] = {{"pyarrow", "record_batch"}, {"polars", "from_arrow"}};
+  for (const auto& delegate : delegates) {
+    ObjectRef imported(PyImport_ImportModule(delegate.module));
+    if (!imported) {
+      PyErr_Clear();
+      continue;
+    }
+    ObjectRef converter(PyObject_GetAttrString(imported.get(), delegate.converter));
+    if (!converter) return {};
+    ObjectRef converted(PyObject_CallFunctionObjArgs(converter.get(), self, nullptr));
+    if (!converted) return {};
+    ObjectRef tensor(PyObject_CallMethod(converted.get(), "__dlpack__", "O", stream));
+    if (tensor) return tensor;
+    PyErr_Clear();
+  }
+  RaiseValueError(kDlpackUnavailable);
+  return {};
+}
+
+PyObject* Dlpack(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static constexpr Parameter kParameters[] = {{"stream"}, {"_max_version"}, {"_dl_device"}, {"_copy"}};
+  return InvokeMethod<AnyObject, AnyObject, AnyObject, AnyObject>(
+      self, g_type, {"RecordBatchWrapper.__dlpack__()", kParameters}, args, kwargs,
+      [](PyObject* receiver, AnyObject stream, AnyObject, AnyObject, AnyObject) {
+        return DelegateDlpack(receiver, stream.object);
+      });
+}
+
+PyObject* ToPyarrow(PyObject* self, PyObject*) {
+  return InvokeNullary(self, g_type,
+                       [](PyObject* receiver) { return CallModuleFunction("pyarrow", "record_batch", receiver); });
+}
+
+PyObject* ToPolars(PyObject* self, PyObject*) {
+  return InvokeNullary(self, g_type,
+                       [](PyObject* receiver) { return CallModuleFunction("polars", "from_arrow", receiver); });
+}
+
+PyObject* ExportFairManifest(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static constexpr Parameter kParameters[] = {{"path", true}};
+  return InvokeMethod<std::string>(
+      self, g_type, {"RecordBatchWrapper.export_fair_manifest()", kParameters}, args, kwargs,
+      [](PyObject* receiver, const std::string& path) -> ObjectRef {
+        const auto& manifest = NativeOf<WrappedBatch>(receiver).manifest;
+        if (!manifest) {
+          RaiseValueError("Nenhum manifesto FAIR disponível neste lote");
+          return {};
+        }
+        const auto json = FairManifestToJson(*manifest);
+        if (!json) {
+          RaiseValueError(fmt::format("Erro ao gerar JSON FAIR: {}", json.error().message()));
+          return {};
+        }
+        if (const std::error_code failure = WriteWholeFile(path, *json)) {
+          RaiseValueError(fmt::format("Erro ao gravar arquivo FAIR: {}", failure.message()));
+          return {};
+        }
+        return None();
+      });
+}
+
+PyMethodDef g_methods[] = {
+    {"column_names", &ColumnNames, METH_NOARGS,
+     "column_names($self)\n--\n\nNomes de todos os campos/colunas do lote."},
+    {"to_arrow_pointers", &ToArrowPointers, METH_NOARGS,
+     "to_arrow_pointers($self)\n--\n\n"
+     "Retorna os endereços de memória brutos (array_ptr, schema_ptr) para a C Data Interface."},
+    {"__arrow_c_schema__", &ArrowCSchema, METH_NOARGS,
+     "__arrow_c_schema__($self)\n--\n\n"
+     "Protocolo Arrow PyCapsule: Retorna o schema do lote em um PyCapsule ('arrow_schema')."},
+    {"__arrow_c_array__", WithKeywords(&ArrowCArray), METH_VARARGS | METH_KEYWORDS,
+     "__arrow_c_array__($self, _requested_schema=None)\n--\n\n"
+     "Protocolo Arrow PyCapsule: Retorna a tupla (schema, array) em PyCapsules para consumo Zero-Copy."},
+    {"__arrow_c_stream__", WithKeywords(&ArrowCStream), METH_VARARGS | METH_KEYWORDS,
+     "__arrow_c_stream__($self, requested_schema=None)\n--\n\n"
+     "Protocolo Arrow PyCapsule: Retorna um stream ('arrow_array_stream') cujo único item é o lote, "
+     "para consumo Zero-Copy."},
+    {"__dlpack_device__", &DlpackDevice, METH_NOARGS,
+     "__dlpack_device__($self)\n--\n\nRetorna o dispositivo DLPack (1 = kDLCPU, 0 = device_id)."},
+    {"__dlpack__", WithKeywords(&Dlpack), METH_VARARGS | METH_KEYWORDS,
+     "__dlpack__($self, stream=None, _max_version=None, _dl_device=None, _copy=None)\n--\n\n"
+     "Implementação do protocolo DLPack para interoperabilidade com PyTorch e tensores sem cópia."},
+    {"to_pyarrow", &ToPyarrow, METH_NOARGS,
+     "to_pyarrow($self)\n--\n\n"
+     "Converte diretamente o RecordBatch para um objeto PyArrow RecordBatch via Arrow PyCapsule."},
+    {"to_polars", &ToPolars, METH_NOARGS,
+     "to_polars($self)\n--\n\nConverte diretamente o RecordBatch para um DataFrame Polars via Arrow PyCapsule."},
+    {"export_fair_manifest", WithKeywords(&ExportFairManifest), METH_VARARGS | METH_KEYWORDS,
+     "export_fair_manifest($self, path)\n--\n\n"
+     "Exporta o manifesto FAIR W3C PROV-O em formato JSON-LD para o caminho de arquivo fornecido."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef g_properties[] = {
+    {"num_rows", &NumRows, nullptr, "Quantidade de linhas contidas no lote colunar.", nullptr},
+    {"num_columns", &NumColumns, nullptr, "Quantidade de colunas contidas no lote colunar.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot g_slots[] = {
+    {Py_tp_doc, const_cast<char*>("Wrapper colunar para RecordBatch com exportação Arrow Zero-Copy "
+                                  "(PyCapsule / C Data Interface / DLPack).")},
+    {Py_tp_new, reinterpret_cast<void*>(&RefuseConstruction)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(&DeallocNativeObject<WrappedBatch>)},
+    {Py_tp_methods, g_methods},
+    {Py_tp_getset, g_properties},
+    {0, nullptr},
+};
+
+PyType_Spec g_spec = {"zelnora.RecordBatchWrapper", sizeof(NativeObject<WrappedBatch>), 0, Py_TPFLAGS_DEFAULT,
+                      g_slots};
+
+}  // namespace
+
+bool AddRecordBatchWrapperClass(PyObject* module) {
+  g_type = AddHeapType(module, &g_spec);
+  return g_type != nullptr && MoveMethodsAfterProperties(g_type, g_methods);
+}
+
+ObjectRef NewRecordBatchWrapper(WrappedBatch wrapped) { return NewNativeObject(g_type, std::move(wrapped)); }
+
+bool Converter<WrapperArgument>::Convert(PyObject* object, WrapperArgument* out) {
+  if (!PyObject_TypeCheck(object, g_type)) {
+    const std::string message =
+        fmt::format("'{}' object cannot be converted to 'RecordBatchWrapper'", TypeName(object));
+    PyErr_SetString(PyExc_TypeError, message.c_str());
+    return false;
+  }
+  out->batch = NativeOf<WrappedBatch>(object).batch;
+  return true;
+}
+
+}  // namespace zelnora::python
