@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace arrow {
 class Array;
@@ -27,6 +28,7 @@ class DecodedTable {
 
  private:
   std::shared_ptr<arrow::RecordBatch> table_;
+  std::vector<std::shared_ptr<arrow::Array>> columns_;
 };
 
 // Row accessors. Each reads one cell of a column found with

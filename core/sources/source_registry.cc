@@ -4,7 +4,15 @@
 
 #include <utility>
 
+#include "sources/catalog_sources.h"
+
 namespace zelnora::sources {
+
+SourceRegistry SourceRegistry::Build() {
+  SourceRegistry registry;
+  for (auto& source : CatalogSources()) registry.Register(std::move(source));
+  return registry;
+}
 
 void SourceRegistry::Register(std::shared_ptr<const DataSource> source) {
   std::string id(source->metadata().id);

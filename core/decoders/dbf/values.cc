@@ -160,6 +160,15 @@ std::int32_t DaysSinceEpoch(int year, unsigned month, unsigned day) noexcept {
   return era * 146097 + static_cast<int>(day_of_era) - 719468;
 }
 
+std::optional<std::int32_t> CheckedDaysSinceEpoch(int year, unsigned month, unsigned day) noexcept {
+  if (month < 1 || month > 12 || day < 1) return std::nullopt;
+  static constexpr unsigned kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const unsigned month_days = kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (day > month_days) return std::nullopt;
+  return DaysSinceEpoch(year, month, day);
+}
+
 std::optional<std::int32_t> ParseDbfDate(std::string_view raw) noexcept {
   const auto text = ValueText(raw);
   if (!text || text->size() != 8) return std::nullopt;
@@ -171,12 +180,7 @@ std::optional<std::int32_t> ParseDbfDate(std::string_view raw) noexcept {
   const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
   const auto month = static_cast<unsigned>(digits[4] * 10 + digits[5]);
   const auto day = static_cast<unsigned>(digits[6] * 10 + digits[7]);
-  if (month < 1 || month > 12 || day < 1) return std::nullopt;
-  static constexpr unsigned kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  const unsigned month_days = kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0);
-  if (day > month_days) return std::nullopt;
-  return DaysSinceEpoch(year, month, day);
+  return CheckedDaysSinceEpoch(year, month, day);
 }
 
 std::optional<bool> ParseDbfLogical(std::string_view raw) noexcept {

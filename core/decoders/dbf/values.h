@@ -30,4 +30,8 @@ std::optional<bool> ParseDbfLogical(std::string_view raw) noexcept;
 /// Days since 1970-01-01 of a proleptic Gregorian date that is known valid.
 std::int32_t DaysSinceEpoch(int year, unsigned month, unsigned day) noexcept;
 
+/// Days since 1970-01-01 of a proleptic Gregorian date, or nothing when the
+/// month or the day does not exist.
+std::optional<std::int32_t> CheckedDaysSinceEpoch(int year, unsigned month, unsigned day) noexcept;
+
 }  // namespace zelnora::dbf
