@@ -2,18 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "domain/application/error.h"
+#include "domain/application/uuid.h"
 
 namespace zelnora {
-
-/// A random (version 4) UUID.
-using Uuid = std::array<std::uint8_t, 16>;
 
 /// One payload the data came from.
 struct ProvenanceSource {
@@ -45,6 +43,19 @@ struct FairManifest {
   std::vector<ProvenanceSource> sources;
   std::vector<PipelineStep> pipeline_steps;
 };
+
+/// The address of the JSON schema every manifest declares.
+inline constexpr std::string_view kFairManifestSchemaUrl = "https://zelnora.dev/schemas/v1/fair-manifest.json";
+inline constexpr std::string_view kEngineName = "zelnora-core";
+inline constexpr std::string_view kEngineVersion = "0.1.0";
+
+/// The toolchain that built the engine, name and version, e.g. "GNU 12.2.0".
+std::string_view CompilerIdentification() noexcept;
+
+/// A manifest for a fetch whose data came from `sources` through `steps`:
+/// the engine's constants, a new run UUID and the current time. Fails only
+/// when the entropy source cannot deliver the UUID.
+Result<FairManifest> MakeFairManifest(std::vector<ProvenanceSource> sources, std::vector<PipelineStep> steps);
 
 /// The manifest as its JSON document: fixed key order, two-space pretty
 /// printing, no final line feed. Fails with the serialiser's message.

@@ -1,0 +1,179 @@
+#include "domain/application/snapshot_catalog.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <limits>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace zelnora {
+namespace {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+constexpr std::array<std::string_view, 8> kRecordKeys = {"snapshot_id", "dataset_id",  "uf",        "year",
+                                                         "created_at",  "num_rows",    "file_path", "sha256_parquet"};
+
+CoreError CatalogError(std::string_view detail) {
+  return CoreError::Decoding(fmt::format("Erro ao desserializar catálogo: {}", detail));
+}
+
+bool IsCatalogKey(std::string_view key) {
+  if (key == "snapshots") return true;
+  for (std::string_view known : kRecordKeys) {
+    if (key == known) return true;
+  }
+  return false;
+}
+
+// The JSON reader keeps the last of two equal keys; a catalog is refused
+// instead, since one of the two values would be silently lost. Only the
+// catalog's own keys count: repeated unknown keys are ignored like any other
+// unknown key.
+class DuplicateKeyWatch {
+ public:
+  bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        open_objects_.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        open_objects_.pop_back();
+        break;
+      case Json::parse_event_t::key: {
+        const auto& key = parsed.get_ref<const std::string&>();
+        if (IsCatalogKey(key) && !open_objects_.back().insert(key).second && !duplicate_) duplicate_ = key;
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  }
+
+  const std::optional<std::string>& duplicate() const { return duplicate_; }
+
+ private:
+  std::vector<std::set<std::string>> open_objects_;
+  std::optional<std::string> duplicate_;
+};
+
+Result<const Json*> Field(const Json& object, std::string_view key) {
+  const auto found = object.find(key);
+  if (found == object.end()) return Fail(CatalogError(fmt::format("campo obrigatório ausente: `{}`", key)));
+  return &*found;
+}
+
+CoreError InvalidValue(std::string_view key) {
+  return CatalogError(fmt::format("valor inválido no campo `{}`", key));
+}
+
+Result<std::string> TextField(const Json& object, std::string_view key) {
+  Result<const Json*> value = Field(object, key);
+  if (!value) return Fail(std::move(value.error()));
+  if (!(*value)->is_string()) return Fail(InvalidValue(key));
+  return (*value)->get<std::string>();
+}
+
+Result<SnapshotRecord> ParseRecord(const Json& object) {
+  if (!object.is_object()) return Fail(CatalogError("cada snapshot deve ser um objeto JSON"));
+  SnapshotRecord record;
+
+  Result<std::string> snapshot_id = TextField(object, "snapshot_id");
+  if (!snapshot_id) return Fail(std::move(snapshot_id.error()));
+  const std::optional<Uuid> uuid = ParseUuid(*snapshot_id);
+  if (!uuid) return Fail(InvalidValue("snapshot_id"));
+  record.snapshot_id = *uuid;
+
+  Result<std::string> dataset_id = TextField(object, "dataset_id");
+  if (!dataset_id) return Fail(std::move(dataset_id.error()));
+  record.dataset_id = std::move(*dataset_id);
+
+  Result<std::string> uf = TextField(object, "uf");
+  if (!uf) return Fail(std::move(uf.error()));
+  record.uf = std::move(*uf);
+
+  Result<const Json*> year = Field(object, "year");
+  if (!year) return Fail(std::move(year.error()));
+  if (!(*year)->is_number_integer()) return Fail(InvalidValue("year"));
+  if ((*year)->is_number_unsigned() ? (*year)->get<std::uint64_t>() > std::numeric_limits<std::int32_t>::max()
+                                    : ((*year)->get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
+                                       (*year)->get<std::int64_t>() > std::numeric_limits<std::int32_t>::max())) {
+    return Fail(InvalidValue("year"));
+  }
+  record.year = (*year)->get<std::int32_t>();
+
+  Result<std::string> created_at = TextField(object, "created_at");
+  if (!created_at) return Fail(std::move(created_at.error()));
+  const std::optional<UtcTime> instant = ParseRfc3339(*created_at);
+  if (!instant) return Fail(InvalidValue("created_at"));
+  record.created_at = *instant;
+
+  Result<const Json*> num_rows = Field(object, "num_rows");
+  if (!num_rows) return Fail(std::move(num_rows.error()));
+  if (!(*num_rows)->is_number_unsigned()) return Fail(InvalidValue("num_rows"));
+  record.num_rows = (*num_rows)->get<std::uint64_t>();
+
+  Result<std::string> file_path = TextField(object, "file_path");
+  if (!file_path) return Fail(std::move(file_path.error()));
+  record.file_path = std::move(*file_path);
+
+  Result<std::string> sha256 = TextField(object, "sha256_parquet");
+  if (!sha256) return Fail(std::move(sha256.error()));
+  record.sha256_parquet = std::move(*sha256);
+  return record;
+}
+
+}  // namespace
+
+std::string SerializeCatalog(const SnapshotCatalog& catalog) {
+  OrderedJson records = OrderedJson::array();
+  for (const SnapshotRecord& record : catalog.snapshots) {
+    OrderedJson object = OrderedJson::object();
+    object["snapshot_id"] = FormatUuid(record.snapshot_id);
+    object["dataset_id"] = record.dataset_id;
+    object["uf"] = record.uf;
+    object["year"] = record.year;
+    object["created_at"] = FormatRfc3339(record.created_at);
+    object["num_rows"] = record.num_rows;
+    object["file_path"] = record.file_path;
+    object["sha256_parquet"] = record.sha256_parquet;
+    records.push_back(std::move(object));
+  }
+  OrderedJson document = OrderedJson::object();
+  document["snapshots"] = std::move(records);
+  // Stored texts are valid UTF-8 (paths are made so before they are
+  // recorded); the replacement handler keeps the writer from throwing if
+  // one ever is not.
+  return document.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+Result<SnapshotCatalog> ParseCatalog(std::string_view text) {
+  DuplicateKeyWatch watch;
+  Json document;
+  try {
+    document = Json::parse(text.begin(), text.end(), std::ref(watch));
+  } catch (const Json::exception& failure) {
+    return Fail(CatalogError(failure.what()));
+  }
+  if (watch.duplicate()) return Fail(CatalogError(fmt::format("campo duplicado: `{}`", *watch.duplicate())));
+  if (!document.is_object()) return Fail(CatalogError("o catálogo deve ser um objeto JSON"));
+  Result<const Json*> records = Field(document, "snapshots");
+  if (!records) return Fail(std::move(records.error()));
+  if (!(*records)->is_array()) return Fail(InvalidValue("snapshots"));
+
+  SnapshotCatalog catalog;
+  catalog.snapshots.reserve((*records)->size());
+  for (const Json& object : **records) {
+    Result<SnapshotRecord> record = ParseRecord(object);
+    if (!record) return Fail(std::move(record.error()));
+    catalog.snapshots.push_back(std::move(*record));
+  }
+  return catalog;
+}
+
+}  // namespace zelnora
