@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch_join.h"
 #include "errors.h"
 #include "record_batch_wrapper.h"
 
@@ -38,21 +39,14 @@ std::optional<Result<FetchOutcome>> RunInterruptibly(const EngineState& engine, 
   return outcome;
 }
 
-// The one batch a wrapper holds: all of `batches`, in order. A single batch
-// is kept as it is, so that its buffers stay those the source built; none
-// at all gives an empty batch with the source's declared schema.
+// The one batch a wrapper holds: all of `batches`, in order, or, when the
+// source yielded none, an empty batch with the source's declared schema.
 ObjectRef WrapBatches(const EngineState& engine, const std::string& source_id, const BatchList& batches,
                       FairManifest manifest, std::string_view concatenation_failure) {
   std::shared_ptr<arrow::RecordBatch> joined;
-  if (batches.size() == 1) {
-    joined = batches.front();
-  } else if (!batches.empty()) {
-    auto concatenated = arrow::ConcatenateRecordBatches(batches);
-    if (!concatenated.ok()) {
-      RaiseValueError(fmt::format("{}{}", concatenation_failure, concatenated.status().ToString()));
-      return {};
-    }
-    joined = std::move(*concatenated);
+  if (!batches.empty()) {
+    joined = JoinBatches(batches, concatenation_failure);
+    if (!joined) return {};
   } else {
     auto source = engine.core->registry.Find(source_id);
     if (!source) {
@@ -112,7 +106,7 @@ ObjectRef FetchYearsAndWrap(const EngineState& engine, FetchRequest request, con
     batches.insert(batches.end(), fetched.batches.begin(), fetched.batches.end());
     last_manifest = std::move(fetched.manifest);
   }
-  return WrapBatches(engine, request.source_id, batches, std::move(last_manifest), "Erro ao concatenar lotes SIH: ");
+  return WrapBatches(engine, request.source_id, batches, std::move(last_manifest), kSihConcatenationFailure);
 }
 
 }  // namespace zelnora::python

@@ -7,11 +7,10 @@
 #include <fmt/format.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <span>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "callable.h"
 #include "errors.h"
 #include "heap_types.h"
+#include "infrastructure/whole_file.h"
 #include "native_object.h"
 
 namespace zelnora::python {
@@ -37,18 +37,6 @@ ObjectRef CallModuleFunction(const char* module, const char* function, PyObject*
   ObjectRef callable(PyObject_GetAttrString(imported.get(), function));
   if (!callable) return {};
   return ObjectRef(PyObject_CallFunctionObjArgs(callable.get(), argument, nullptr));
-}
-
-// Writes `text` to `path`, creating or truncating the file; the parent
-// directory must exist. The operating system's error on failure.
-std::error_code WriteWholeFile(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return {errno, std::system_category()};
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int write_error = errno;
-  if (std::fclose(file) != 0) return {errno, std::system_category()};
-  if (!written) return {write_error, std::system_category()};
-  return {};
 }
 
 PyObject* NumRows(PyObject* self, void*) {
@@ -164,9 +152,12 @@ PyObject* ToPyarrow(PyObject* self, PyObject*) {
                        [](PyObject* receiver) { return CallModuleFunction("pyarrow", "record_batch", receiver); });
 }
 
+// polars.from_arrow makes a one-column struct Series of any object that
+// offers PyCapsules; the DataFrame constructor reads the stream capsule into
+// one column per field, still without copying.
 PyObject* ToPolars(PyObject* self, PyObject*) {
   return InvokeNullary(self, g_type,
-                       [](PyObject* receiver) { return CallModuleFunction("polars", "from_arrow", receiver); });
+                       [](PyObject* receiver) { return CallModuleFunction("polars", "DataFrame", receiver); });
 }
 
 PyObject* ExportFairManifest(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -184,8 +175,13 @@ PyObject* ExportFairManifest(PyObject* self, PyObject* args, PyObject* kwargs) {
           RaiseValueError(fmt::format("Erro ao gerar JSON FAIR: {}", json.error().message()));
           return {};
         }
-        if (const std::error_code failure = WriteWholeFile(path, *json)) {
-          RaiseValueError(fmt::format("Erro ao gravar arquivo FAIR: {}", failure.message()));
+        // Readers of the path see the old manifest or the new one, never a
+        // mix; the parent directory is not created.
+        const auto bytes = std::as_bytes(std::span(*json));
+        const Status written = ReplaceFileAtomically(
+            path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        if (!written) {
+          RaiseValueError(fmt::format("Erro ao gravar arquivo FAIR: {}", written.error().message()));
           return {};
         }
         return None();

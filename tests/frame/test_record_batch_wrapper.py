@@ -1,0 +1,296 @@
+"""RecordBatchWrapper's exports, on wrappers made by the test-only module
+zelnora_wrapper_probe from the wrapper's own sources."""
+
+import ctypes
+import gc
+import json
+import sys
+import types
+
+import polars as pl
+import pyarrow as pa
+import pytest
+
+import zelnora_wrapper_probe as probe
+
+RELEASE = ctypes.CFUNCTYPE(None, ctypes.c_void_p)
+# Offsets of the release callback in the Arrow C structures.
+SCHEMA_RELEASE_OFFSET = 56
+ARRAY_RELEASE_OFFSET = 64
+STREAM_RELEASE_OFFSET = 24
+
+capsule_pointer = ctypes.pythonapi.PyCapsule_GetPointer
+capsule_pointer.restype = ctypes.c_void_p
+capsule_pointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+capsule_name = ctypes.pythonapi.PyCapsule_GetName
+capsule_name.restype = ctypes.c_char_p
+capsule_name.argtypes = [ctypes.py_object]
+libc_free = ctypes.CDLL(None).free
+libc_free.argtypes = [ctypes.c_void_p]
+
+
+def sample_batch(rows=3):
+    return pa.record_batch(
+        {
+            "count": pa.array(range(rows), pa.int64()),
+            "name": pa.array([f"n{i}" if i % 2 == 0 else None for i in range(rows)], pa.string()),
+        }
+    )
+
+
+def data_address(batch, column=0):
+    return batch.column(column).buffers()[1].address
+
+
+class ReleaseCounter:
+    """Replaces the release callback of the C structure at `address` by one
+    that counts its calls and then runs the original."""
+
+    def __init__(self, address, offset):
+        slot = ctypes.c_void_p.from_address(address + offset)
+        original = RELEASE(slot.value)
+        self.calls = 0
+
+        def counted(structure):
+            self.calls += 1
+            original(structure)
+
+        self._callback = RELEASE(counted)
+        slot.value = ctypes.cast(self._callback, ctypes.c_void_p).value
+
+    def release_field(self, address, offset):
+        return ctypes.c_void_p.from_address(address + offset).value
+
+
+def test_shape_and_names():
+    wrapper = probe.wrap(sample_batch())
+    assert (wrapper.num_rows, wrapper.num_columns) == (3, 2)
+    assert wrapper.column_names() == ["count", "name"]
+
+
+@pytest.mark.parametrize(
+    "convert",
+    [
+        pytest.param(pa.record_batch, id="pyarrow.record_batch"),
+        pytest.param(lambda w: w.to_pyarrow(), id="to_pyarrow"),
+        pytest.param(lambda w: pa.RecordBatchReader.from_stream(w).read_next_batch(), id="stream"),
+        pytest.param(lambda w: pa.RecordBatch._import_from_c(*w.to_arrow_pointers()), id="to_arrow_pointers"),
+    ],
+)
+def test_pyarrow_consumers_share_the_buffers(convert):
+    batch = sample_batch()
+    wrapper = probe.wrap(batch)
+    exported = convert(wrapper)
+    assert exported.equals(batch)
+    assert exported.schema.field("name").nullable
+    for column in range(2):
+        assert data_address(exported, column) == data_address(batch, column)
+
+
+def test_to_polars_is_a_data_frame_sharing_numeric_buffers():
+    batch = sample_batch()
+    frame = probe.wrap(batch).to_polars()
+    assert isinstance(frame, pl.DataFrame)
+    assert frame.columns == ["count", "name"]
+    assert frame["name"].to_list() == ["n0", None, "n2"]
+    assert frame["count"].to_arrow().buffers()[1].address == data_address(batch)
+
+
+def test_stream_has_one_item():
+    batches = list(pa.RecordBatchReader.from_stream(probe.wrap(sample_batch())))
+    assert len(batches) == 1
+
+
+def test_empty_batch_exports_valid_structures():
+    wrapper = probe.wrap(sample_batch(0))
+    assert wrapper.num_rows == 0
+    assert wrapper.column_names() == ["count", "name"]
+    assert pa.record_batch(wrapper).num_rows == 0
+    assert wrapper.to_polars().shape == (0, 2)
+    assert pa.table(wrapper).num_rows == 0
+
+
+def test_requested_schema_is_ignored():
+    wrapper = probe.wrap(sample_batch())
+    other = pa.schema([("x", pa.float32())])
+    schema_capsule, array_capsule = wrapper.__arrow_c_array__(other.__arrow_c_schema__())
+    imported = pa.RecordBatch._import_from_c_capsule(schema_capsule, array_capsule)
+    assert imported.schema == sample_batch().schema
+    assert pa.table(probe.wrap(sample_batch())).schema == sample_batch().schema
+
+
+def test_capsule_names():
+    wrapper = probe.wrap(sample_batch())
+    schema_capsule, array_capsule = wrapper.__arrow_c_array__()
+    assert capsule_name(schema_capsule) == b"arrow_schema"
+    assert capsule_name(array_capsule) == b"arrow_array"
+    assert capsule_name(wrapper.__arrow_c_schema__()) == b"arrow_schema"
+    assert capsule_name(wrapper.__arrow_c_stream__()) == b"arrow_array_stream"
+
+
+@pytest.mark.parametrize(
+    "make, name, offset",
+    [
+        (lambda w: w.__arrow_c_schema__(), b"arrow_schema", SCHEMA_RELEASE_OFFSET),
+        (lambda w: w.__arrow_c_array__()[1], b"arrow_array", ARRAY_RELEASE_OFFSET),
+        (lambda w: w.__arrow_c_stream__(), b"arrow_array_stream", STREAM_RELEASE_OFFSET),
+    ],
+)
+def test_unused_capsule_releases_once_and_frees_the_data(make, name, offset):
+    batch = pa.record_batch({"values": pa.array(range(1_000_000), pa.int64())})
+    wrapper = probe.wrap(batch)
+    del batch
+    capsule = make(wrapper)
+    counter = ReleaseCounter(capsule_pointer(capsule, name), offset)
+    held = pa.total_allocated_bytes()
+    del wrapper
+    gc.collect()
+    if name != b"arrow_schema":
+        # The capsule alone keeps the column alive.
+        assert pa.total_allocated_bytes() == held
+    del capsule
+    gc.collect()
+    assert counter.calls == 1
+    if name != b"arrow_schema":
+        assert pa.total_allocated_bytes() <= held - 8_000_000
+
+
+def test_consumed_capsule_is_not_released_again():
+    wrapper = probe.wrap(sample_batch())
+    schema_capsule, array_capsule = wrapper.__arrow_c_array__()
+    address = capsule_pointer(array_capsule, b"arrow_array")
+    counter = ReleaseCounter(address, ARRAY_RELEASE_OFFSET)
+    imported = pa.RecordBatch._import_from_c_capsule(schema_capsule, array_capsule)
+    assert counter.release_field(address, ARRAY_RELEASE_OFFSET) is None
+    del array_capsule, schema_capsule
+    gc.collect()
+    assert counter.calls == 0
+    assert imported.equals(sample_batch())
+    del imported
+    gc.collect()
+    assert counter.calls == 1
+
+
+def test_released_pointers_leave_the_wrapper_usable():
+    wrapper = probe.wrap(sample_batch())
+    array_address, schema_address = wrapper.to_arrow_pointers()
+    assert array_address != schema_address
+    for address, offset in ((array_address, ARRAY_RELEASE_OFFSET), (schema_address, SCHEMA_RELEASE_OFFSET)):
+        RELEASE(ctypes.c_void_p.from_address(address + offset).value)(address)
+        libc_free(address)
+    assert wrapper.to_pyarrow().equals(sample_batch())
+
+
+def test_dlpack_device_is_the_cpu():
+    assert probe.wrap(sample_batch()).__dlpack_device__() == (1, 0)
+
+
+def fake_module(name, **functions):
+    module = types.ModuleType(name)
+    module.__dict__.update(functions)
+    return module
+
+
+class Tensor:
+    def __init__(self, result=None, error=None):
+        self.result, self.error, self.streams = result, error, []
+
+    def __dlpack__(self, stream):
+        self.streams.append(stream)
+        if self.error:
+            raise self.error
+        return self.result
+
+
+DLPACK_MISSING = "DLPack requer 'pyarrow' ou 'polars' instalado no ambiente Python"
+
+
+def test_dlpack_without_either_library(monkeypatch):
+    wrapper = probe.wrap(sample_batch())
+    monkeypatch.setitem(sys.modules, "pyarrow", None)
+    monkeypatch.setitem(sys.modules, "polars", None)
+    with pytest.raises(ValueError, match="^" + DLPACK_MISSING + "$"):
+        wrapper.__dlpack__()
+    assert wrapper.__dlpack_device__() == (1, 0)
+
+
+def test_dlpack_with_the_installed_libraries_has_no_delegate():
+    # Neither a pyarrow RecordBatch nor a polars object offers __dlpack__.
+    with pytest.raises(ValueError, match="^" + DLPACK_MISSING + "$"):
+        probe.wrap(sample_batch()).__dlpack__()
+
+
+def test_dlpack_delegation_order(monkeypatch):
+    wrapper = probe.wrap(sample_batch())
+    failing = Tensor(error=RuntimeError("sem DLPack"))
+    working = Tensor(result="capsula")
+    monkeypatch.setitem(sys.modules, "pyarrow", fake_module("pyarrow", record_batch=lambda w: failing))
+    monkeypatch.setitem(sys.modules, "polars", fake_module("polars", from_arrow=lambda w: working))
+    assert wrapper.__dlpack__(stream=7) == "capsula"
+    assert failing.streams == [7] and working.streams == [7]
+
+    # polars' own failure is reported as the missing-delegate error.
+    monkeypatch.setitem(sys.modules, "polars", fake_module("polars", from_arrow=lambda w: failing))
+    with pytest.raises(ValueError, match="^" + DLPACK_MISSING + "$"):
+        wrapper.__dlpack__()
+
+
+def test_dlpack_conversion_errors_propagate(monkeypatch):
+    wrapper = probe.wrap(sample_batch())
+
+    def refuse(_):
+        raise LookupError("conversão recusada")
+
+    monkeypatch.setitem(sys.modules, "pyarrow", fake_module("pyarrow", record_batch=refuse))
+    with pytest.raises(LookupError, match="conversão recusada"):
+        wrapper.__dlpack__()
+
+
+def test_conversions_need_their_library(monkeypatch):
+    wrapper = probe.wrap(sample_batch())
+    monkeypatch.setitem(sys.modules, "polars", None)
+    with pytest.raises(ImportError):
+        wrapper.to_polars()
+
+
+def test_export_fair_manifest_replaces_the_file(tmp_path):
+    target = tmp_path / "manifesto.json"
+    target.write_text("x" * 10_000)
+    wrapper = probe.wrap(sample_batch(), "ftp://ftp.datasus.gov.br/dados/a.dbc")
+    wrapper.export_fair_manifest(str(target))
+    text = target.read_text(encoding="utf-8")
+    document = json.loads(text)
+    assert list(document) == ["$schema", "engine", "execution_metadata", "sources", "pipeline_steps"]
+    assert document["sources"][0]["uri"] == "ftp://ftp.datasus.gov.br/dados/a.dbc"
+    assert not text.endswith("\n")
+    assert [path.name for path in tmp_path.iterdir()] == ["manifesto.json"]
+
+
+def test_export_fair_manifest_failures(tmp_path):
+    wrapper = probe.wrap(sample_batch(), "ftp://ftp.datasus.gov.br/dados/a.dbc")
+    missing = tmp_path / "nao_existe" / "manifesto.json"
+    with pytest.raises(ValueError, match="^Erro ao gravar arquivo FAIR: No such file or directory"):
+        wrapper.export_fair_manifest(str(missing))
+    assert list(tmp_path.iterdir()) == []
+
+    with pytest.raises(ValueError, match="^Nenhum manifesto FAIR disponível neste lote$"):
+        probe.wrap(sample_batch()).export_fair_manifest(str(tmp_path / "m.json"))
+
+    with pytest.raises(TypeError, match="^argument 'path': "):
+        wrapper.export_fair_manifest(tmp_path / "m.json")
+
+
+def test_sih_years_join_in_order():
+    first, second = sample_batch(2), sample_batch(3)
+    joined = pa.record_batch(probe.join_sih_years([first, second]))
+    assert joined.column("count").to_pylist() == [0, 1, 0, 1, 2]
+
+    # A single year is wrapped as it is.
+    alone = pa.record_batch(probe.join_sih_years([first]))
+    assert data_address(alone) == data_address(first)
+
+
+def test_sih_years_that_do_not_fit_the_first_schema():
+    other = pa.record_batch({"count": pa.array([1], pa.int32())})
+    with pytest.raises(ValueError, match="^Erro ao concatenar lotes SIH: Invalid: "):
+        probe.join_sih_years([sample_batch(), other])
