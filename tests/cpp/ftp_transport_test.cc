@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <memory>
@@ -34,6 +35,29 @@ using testing::ScriptedFtpServer;
 constexpr std::string_view kPrefix = "Erro no cliente de transporte: ";
 
 std::string Text(const Payload& payload) { return {payload.begin(), payload.end()}; }
+
+// Sends a few bytes, then nothing until the client closes the connection,
+// which `closed` (when given) records.
+std::function<void(asio::ip::tcp::socket&)> SendThenStall(std::atomic<bool>* closed = nullptr) {
+  return [closed](asio::ip::tcp::socket& data) {
+    std::error_code ignored;
+    asio::write(data, asio::buffer("inicio", 6), ignored);
+    ControlPeer::WaitForClose(data);
+    if (closed != nullptr) *closed = true;
+  };
+}
+
+// Sends `slices` times ten bytes, pausing `pause` after each: a slow but
+// steady transfer.
+std::function<void(asio::ip::tcp::socket&)> SendInSlices(int slices, std::chrono::milliseconds pause) {
+  return [slices, pause](asio::ip::tcp::socket& data) {
+    for (int slice = 0; slice < slices; ++slice) {
+      std::error_code ignored;
+      asio::write(data, asio::buffer("0123456789", 10), ignored);
+      std::this_thread::sleep_for(pause);
+    }
+  };
+}
 
 class FtpTransportTest : public ::testing::Test {
  protected:
@@ -283,13 +307,7 @@ TEST_F(FtpTransportTest, SilentServerTimesOutEveryAttempt) {
 // steady transfer that outlasts the limit several times still succeeds.
 TEST_F(FtpTransportTest, SteadyTransferMayOutlastTheLimit) {
   Dialogue dialogue;
-  dialogue.send_data = [](asio::ip::tcp::socket& data) {
-    for (int slice = 0; slice < 12; ++slice) {
-      std::error_code ignored;
-      asio::write(data, asio::buffer("0123456789", 10), ignored);
-      std::this_thread::sleep_for(50ms);
-    }
-  };
+  dialogue.send_data = SendInSlices(12, 50ms);
   ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
   FtpSettings settings = Settings(server.port());
   settings.attempt_timeout = 200ms;
@@ -301,11 +319,7 @@ TEST_F(FtpTransportTest, SteadyTransferMayOutlastTheLimit) {
 
 TEST_F(FtpTransportTest, StalledTransferTimesOut) {
   Dialogue dialogue;
-  dialogue.send_data = [](asio::ip::tcp::socket& data) {
-    std::error_code ignored;
-    asio::write(data, asio::buffer("inicio", 6), ignored);
-    ControlPeer::WaitForClose(data);
-  };
+  dialogue.send_data = SendThenStall();
   ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
   FtpSettings settings = Settings(server.port());
   settings.attempt_timeout = 150ms;
@@ -321,12 +335,7 @@ TEST_F(FtpTransportTest, StalledTransferTimesOut) {
 TEST_F(FtpTransportTest, CancellationAbortsAStalledTransferWithoutRetrying) {
   std::atomic<bool> data_closed = false;
   Dialogue dialogue;
-  dialogue.send_data = [&](asio::ip::tcp::socket& data) {
-    std::error_code ignored;
-    asio::write(data, asio::buffer("inicio", 6), ignored);
-    ControlPeer::WaitForClose(data);
-    data_closed = true;
-  };
+  dialogue.send_data = SendThenStall(&data_closed);
   ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
   FtpSettings settings = Settings(server.port());
   settings.attempt_timeout = 60s;
@@ -345,13 +354,7 @@ TEST_F(FtpTransportTest, CancellationAbortsAStalledTransferWithoutRetrying) {
 
 TEST_F(FtpTransportTest, ObserverFollowsTheTransferToItsEnd) {
   Dialogue dialogue;
-  dialogue.send_data = [](asio::ip::tcp::socket& data) {
-    for (int slice = 0; slice < 8; ++slice) {
-      std::error_code ignored;
-      asio::write(data, asio::buffer("0123456789", 10), ignored);
-      std::this_thread::sleep_for(40ms);
-    }
-  };
+  dialogue.send_data = SendInSlices(8, 40ms);
   ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
   FtpSettings settings = Settings(server.port());
   settings.progress_interval = 50ms;
@@ -377,11 +380,7 @@ TEST_F(FtpTransportTest, ObserverFollowsTheTransferToItsEnd) {
 // A line left open by an attempt that fails is ended before the retry.
 TEST_F(FtpTransportTest, ObserverHearsOfAnAttemptThatFailsMidTransfer) {
   Dialogue dialogue;
-  dialogue.send_data = [](asio::ip::tcp::socket& data) {
-    std::error_code ignored;
-    asio::write(data, asio::buffer("inicio", 6), ignored);
-    ControlPeer::WaitForClose(data);
-  };
+  dialogue.send_data = SendThenStall();
   ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
   FtpSettings settings = Settings(server.port());
   settings.attempt_timeout = 150ms;
