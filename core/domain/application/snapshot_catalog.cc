@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <limits>
 #include <optional>
 #include <set>
@@ -15,28 +14,17 @@ namespace {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-constexpr std::array<std::string_view, 8> kRecordKeys = {"snapshot_id", "dataset_id",  "uf",        "year",
-                                                         "created_at",  "num_rows",    "file_path", "sha256_parquet"};
-
 CoreError CatalogError(std::string_view detail) {
   return CoreError::Decoding(fmt::format("Erro ao desserializar catálogo: {}", detail));
 }
 
-bool IsCatalogKey(std::string_view key) {
-  if (key == "snapshots") return true;
-  for (std::string_view known : kRecordKeys) {
-    if (key == known) return true;
-  }
-  return false;
-}
-
 // The JSON reader keeps the last of two equal keys; a catalog is refused
 // instead, since one of the two values would be silently lost. Only the
-// catalog's own keys count: repeated unknown keys are ignored like any other
-// unknown key.
+// catalog's own objects are checked (the top-level object, and the records
+// of its "snapshots" array): unknown members are ignored whatever they hold.
 class DuplicateKeyWatch {
  public:
-  bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
+  bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
     switch (event) {
       case Json::parse_event_t::object_start:
         open_objects_.emplace_back();
@@ -46,7 +34,10 @@ class DuplicateKeyWatch {
         break;
       case Json::parse_event_t::key: {
         const auto& key = parsed.get_ref<const std::string&>();
-        if (IsCatalogKey(key) && !open_objects_.back().insert(key).second && !duplicate_) duplicate_ = key;
+        if (depth == kTopLevelKeyDepth) top_level_key_ = key;
+        const bool catalog_object =
+            depth == kTopLevelKeyDepth || (depth == kRecordKeyDepth && top_level_key_ == "snapshots");
+        if (catalog_object && !open_objects_.back().insert(key).second && !duplicate_) duplicate_ = key;
         break;
       }
       default:
@@ -58,7 +49,13 @@ class DuplicateKeyWatch {
   const std::optional<std::string>& duplicate() const { return duplicate_; }
 
  private:
+  // The reader's nesting depth of the keys of the top-level object and of
+  // the objects inside its arrays.
+  static constexpr int kTopLevelKeyDepth = 1;
+  static constexpr int kRecordKeyDepth = 3;
+
   std::vector<std::set<std::string>> open_objects_;
+  std::string top_level_key_;
   std::optional<std::string> duplicate_;
 };
 
