@@ -62,11 +62,7 @@ TEST(UuidTest, DrawsVersion4UuidsInCanonicalForm) {
 }
 
 TEST(FairManifestTest, WritesTheDocumentWithFixedKeyOrder) {
-  FairManifest manifest = MakeFairManifest({}, {}).value();
-  manifest.run_uuid = *ParseUuid("0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f0");
-  manifest.timestamp_utc = At(kNoon, 250ms);
-  manifest.compiler_version = "GNU 12.2.0";
-  EXPECT_EQ(FairManifestToJson(manifest).value(), R"({
+  const std::string kHead = R"({
   "$schema": "https://zelnora.dev/schemas/v1/fair-manifest.json",
   "engine": {
     "name": "zelnora-core",
@@ -78,7 +74,12 @@ TEST(FairManifestTest, WritesTheDocumentWithFixedKeyOrder) {
     "timestamp_utc": "2024-03-09T12:00:00.250Z",
     "reproducibility_tier": "StrictDeterministic"
   },
-  "sources": [],
+)";
+  FairManifest manifest = MakeFairManifest({}, {}).value();
+  manifest.run_uuid = *ParseUuid("0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f0");
+  manifest.timestamp_utc = At(kNoon, 250ms);
+  manifest.compiler_version = "GNU 12.2.0";
+  EXPECT_EQ(FairManifestToJson(manifest).value(), kHead + R"(  "sources": [],
   "pipeline_steps": []
 })");
 
@@ -88,19 +89,7 @@ TEST(FairManifestTest, WritesTheDocumentWithFixedKeyOrder) {
   source.retrieved_at = At(kNoon);
   manifest.sources = {source};
   manifest.pipeline_steps = {{1, "download", {{"uri", source.uri}, {"bytes", 42}}}};
-  EXPECT_EQ(FairManifestToJson(manifest).value(), R"({
-  "$schema": "https://zelnora.dev/schemas/v1/fair-manifest.json",
-  "engine": {
-    "name": "zelnora-core",
-    "version": "0.1.0",
-    "compiler_version": "GNU 12.2.0"
-  },
-  "execution_metadata": {
-    "run_uuid": "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f0",
-    "timestamp_utc": "2024-03-09T12:00:00.250Z",
-    "reproducibility_tier": "StrictDeterministic"
-  },
-  "sources": [
+  EXPECT_EQ(FairManifestToJson(manifest).value(), kHead + R"(  "sources": [
     {
       "source_name": "RawHealthDataPayload",
       "scope": "IngestionPayload",

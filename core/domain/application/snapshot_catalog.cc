@@ -86,23 +86,25 @@ Result<SnapshotRecord> ParseRecord(const Json& object) {
   if (!uuid) return Fail(InvalidValue("snapshot_id"));
   record.snapshot_id = *uuid;
 
-  Result<std::string> dataset_id = TextField(object, "dataset_id");
-  if (!dataset_id) return Fail(std::move(dataset_id.error()));
-  record.dataset_id = std::move(*dataset_id);
-
-  Result<std::string> uf = TextField(object, "uf");
-  if (!uf) return Fail(std::move(uf.error()));
-  record.uf = std::move(*uf);
+  using TextMember = std::pair<std::string_view, std::string*>;
+  for (const auto& [key, target] : {TextMember{"dataset_id", &record.dataset_id}, TextMember{"uf", &record.uf},
+                                    TextMember{"file_path", &record.file_path},
+                                    TextMember{"sha256_parquet", &record.sha256_parquet}}) {
+    Result<std::string> text = TextField(object, key);
+    if (!text) return Fail(std::move(text.error()));
+    *target = std::move(*text);
+  }
 
   Result<const Json*> year = Field(object, "year");
   if (!year) return Fail(std::move(year.error()));
-  if (!(*year)->is_number_integer()) return Fail(InvalidValue("year"));
-  if ((*year)->is_number_unsigned() ? (*year)->get<std::uint64_t>() > std::numeric_limits<std::int32_t>::max()
-                                    : ((*year)->get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
-                                       (*year)->get<std::int64_t>() > std::numeric_limits<std::int32_t>::max())) {
-    return Fail(InvalidValue("year"));
-  }
-  record.year = (*year)->get<std::int32_t>();
+  // The reader keeps non-negative integers unsigned and negative ones signed.
+  const Json& year_value = **year;
+  const bool year_fits = year_value.is_number_unsigned()
+                             ? year_value.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max()
+                             : year_value.is_number_integer() &&
+                                   year_value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min();
+  if (!year_fits) return Fail(InvalidValue("year"));
+  record.year = year_value.get<std::int32_t>();
 
   Result<std::string> created_at = TextField(object, "created_at");
   if (!created_at) return Fail(std::move(created_at.error()));
@@ -115,13 +117,6 @@ Result<SnapshotRecord> ParseRecord(const Json& object) {
   if (!(*num_rows)->is_number_unsigned()) return Fail(InvalidValue("num_rows"));
   record.num_rows = (*num_rows)->get<std::uint64_t>();
 
-  Result<std::string> file_path = TextField(object, "file_path");
-  if (!file_path) return Fail(std::move(file_path.error()));
-  record.file_path = std::move(*file_path);
-
-  Result<std::string> sha256 = TextField(object, "sha256_parquet");
-  if (!sha256) return Fail(std::move(sha256.error()));
-  record.sha256_parquet = std::move(*sha256);
   return record;
 }
 
