@@ -3,6 +3,7 @@
 #include <arrow/api.h>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <future>
 #include <limits>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "domain/application/hive_parquet_store.h"

@@ -137,13 +137,13 @@ class DeathsSource final : public sources::DataSource {
 
 namespace zelnora::testing {
 
-/// A source whose fetch downloads nothing and yields fixed batches (or a
-/// fixed failure), for the steps that follow the fetch.
+/// A source whose fetch downloads nothing and yields fixed batches, for the
+/// steps that follow the fetch.
 class FixedBatchesSource final : public sources::DataSource {
  public:
   static constexpr std::string_view kId = "teste.fixo";
 
-  explicit FixedBatchesSource(Result<std::vector<std::shared_ptr<arrow::RecordBatch>>> batches)
+  explicit FixedBatchesSource(std::vector<std::shared_ptr<arrow::RecordBatch>> batches)
       : batches_(std::move(batches)) {}
 
   sources::SourceMetadata metadata() const override {
@@ -157,8 +157,7 @@ class FixedBatchesSource final : public sources::DataSource {
 
   asio::awaitable<Result<sources::SourceFetch>> fetch(const FetchRequest& /*request*/,
                                                       const sources::Infrastructure& /*infrastructure*/) const override {
-    if (!batches_) co_return Fail(batches_.error());
-    co_return sources::SourceFetch{*batches_, {}, {}};
+    co_return sources::SourceFetch{batches_, {}, {}};
   }
 
   Result<sources::DecodedPayload> decode_payload(std::span<const std::uint8_t> /*payload*/,
@@ -167,7 +166,7 @@ class FixedBatchesSource final : public sources::DataSource {
   }
 
  private:
-  Result<std::vector<std::shared_ptr<arrow::RecordBatch>>> batches_;
+  std::vector<std::shared_ptr<arrow::RecordBatch>> batches_;
 };
 
 }  // namespace zelnora::testing

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <parquet/arrow/reader.h>
 #include <parquet/file_reader.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +165,14 @@ TEST_F(SnapshotStoreTest, StoresEachBatchAsItsOwnSnapshotWithTheChecksumOfTheFil
               fmt::format("uf=SP/year=2022/snapshot={}/data.parquet", FormatUuid(record.snapshot_id)));
     EXPECT_EQ(record.sha256_parquet, Sha256Hex(ReadWholeFile(root_ / record.file_path).value()));
   }
+
+  // Files are created as any program's would be: 0666 less the umask (the
+  // catalog too, although it is written through a temporary file).
+  const mode_t umask_value = ::umask(0);
+  ::umask(umask_value);
+  const auto expected_permissions = static_cast<fs::perms>(0666 & ~umask_value);
+  EXPECT_EQ(fs::status(root_ / first.file_path).permissions(), expected_permissions);
+  EXPECT_EQ(fs::status(CatalogFile()).permissions(), expected_permissions);
 
   // Written uncompressed, whatever the writer's default codec.
   auto reader = parquet::ParquetFileReader::OpenFile((root_ / first.file_path).string());
