@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "domain/application/uuid.h"
@@ -10,9 +11,11 @@
 namespace zelnora {
 namespace {
 
-bool IsUnreservedOrSlash(unsigned char byte) {
+// Characters a URI path may hold as they are (RFC 3986 "pchar" and "/").
+bool IsPathCharacter(unsigned char byte) {
+  static constexpr std::string_view kPunctuation = "-._~!$&'()*+,;=:@/";
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-         byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+         kPunctuation.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
 }  // namespace
@@ -57,7 +60,7 @@ std::string FileUri(const std::filesystem::path& path) {
   std::string uri = "file://";
   for (const char character : absolute.lexically_normal().string()) {
     const auto byte = static_cast<unsigned char>(character);
-    if (IsUnreservedOrSlash(byte)) {
+    if (IsPathCharacter(byte)) {
       uri.push_back(character);
     } else {
       uri += fmt::format("%{:02X}", byte);

@@ -38,8 +38,8 @@ class ProvenanceTrail {
   std::vector<PipelineStep> steps_;
 };
 
-/// The absolute `file://` URI of `path`, with every byte outside the
-/// unreserved characters and "/" percent-encoded.
+/// The absolute `file://` URI of `path`, with every byte that a URI path
+/// cannot hold as it is percent-encoded.
 std::string FileUri(const std::filesystem::path& path);
 
 }  // namespace zelnora

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <limits>
 #include <optional>
 #include <set>
@@ -15,28 +14,17 @@ namespace {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-constexpr std::array<std::string_view, 8> kRecordKeys = {"snapshot_id", "dataset_id",  "uf",        "year",
-                                                         "created_at",  "num_rows",    "file_path", "sha256_parquet"};
-
 CoreError CatalogError(std::string_view detail) {
   return CoreError::Decoding(fmt::format("Erro ao desserializar catálogo: {}", detail));
 }
 
-bool IsCatalogKey(std::string_view key) {
-  if (key == "snapshots") return true;
-  for (std::string_view known : kRecordKeys) {
-    if (key == known) return true;
-  }
-  return false;
-}
-
 // The JSON reader keeps the last of two equal keys; a catalog is refused
 // instead, since one of the two values would be silently lost. Only the
-// catalog's own keys count: repeated unknown keys are ignored like any other
-// unknown key.
+// catalog's own objects are checked (the top-level object, and the records
+// of its "snapshots" array): unknown members are ignored whatever they hold.
 class DuplicateKeyWatch {
  public:
-  bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
+  bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
     switch (event) {
       case Json::parse_event_t::object_start:
         open_objects_.emplace_back();
@@ -46,7 +34,10 @@ class DuplicateKeyWatch {
         break;
       case Json::parse_event_t::key: {
         const auto& key = parsed.get_ref<const std::string&>();
-        if (IsCatalogKey(key) && !open_objects_.back().insert(key).second && !duplicate_) duplicate_ = key;
+        if (depth == kTopLevelKeyDepth) top_level_key_ = key;
+        const bool catalog_object =
+            depth == kTopLevelKeyDepth || (depth == kRecordKeyDepth && top_level_key_ == "snapshots");
+        if (catalog_object && !open_objects_.back().insert(key).second && !duplicate_) duplicate_ = key;
         break;
       }
       default:
@@ -58,7 +49,13 @@ class DuplicateKeyWatch {
   const std::optional<std::string>& duplicate() const { return duplicate_; }
 
  private:
+  // The reader's nesting depth of the keys of the top-level object and of
+  // the objects inside its arrays.
+  static constexpr int kTopLevelKeyDepth = 1;
+  static constexpr int kRecordKeyDepth = 3;
+
   std::vector<std::set<std::string>> open_objects_;
+  std::string top_level_key_;
   std::optional<std::string> duplicate_;
 };
 
@@ -89,23 +86,25 @@ Result<SnapshotRecord> ParseRecord(const Json& object) {
   if (!uuid) return Fail(InvalidValue("snapshot_id"));
   record.snapshot_id = *uuid;
 
-  Result<std::string> dataset_id = TextField(object, "dataset_id");
-  if (!dataset_id) return Fail(std::move(dataset_id.error()));
-  record.dataset_id = std::move(*dataset_id);
-
-  Result<std::string> uf = TextField(object, "uf");
-  if (!uf) return Fail(std::move(uf.error()));
-  record.uf = std::move(*uf);
+  using TextMember = std::pair<std::string_view, std::string*>;
+  for (const auto& [key, target] : {TextMember{"dataset_id", &record.dataset_id}, TextMember{"uf", &record.uf},
+                                    TextMember{"file_path", &record.file_path},
+                                    TextMember{"sha256_parquet", &record.sha256_parquet}}) {
+    Result<std::string> text = TextField(object, key);
+    if (!text) return Fail(std::move(text.error()));
+    *target = std::move(*text);
+  }
 
   Result<const Json*> year = Field(object, "year");
   if (!year) return Fail(std::move(year.error()));
-  if (!(*year)->is_number_integer()) return Fail(InvalidValue("year"));
-  if ((*year)->is_number_unsigned() ? (*year)->get<std::uint64_t>() > std::numeric_limits<std::int32_t>::max()
-                                    : ((*year)->get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
-                                       (*year)->get<std::int64_t>() > std::numeric_limits<std::int32_t>::max())) {
-    return Fail(InvalidValue("year"));
-  }
-  record.year = (*year)->get<std::int32_t>();
+  // The reader keeps non-negative integers unsigned and negative ones signed.
+  const Json& year_value = **year;
+  const bool year_fits = year_value.is_number_unsigned()
+                             ? year_value.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max()
+                             : year_value.is_number_integer() &&
+                                   year_value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min();
+  if (!year_fits) return Fail(InvalidValue("year"));
+  record.year = year_value.get<std::int32_t>();
 
   Result<std::string> created_at = TextField(object, "created_at");
   if (!created_at) return Fail(std::move(created_at.error()));
@@ -118,13 +117,6 @@ Result<SnapshotRecord> ParseRecord(const Json& object) {
   if (!(*num_rows)->is_number_unsigned()) return Fail(InvalidValue("num_rows"));
   record.num_rows = (*num_rows)->get<std::uint64_t>();
 
-  Result<std::string> file_path = TextField(object, "file_path");
-  if (!file_path) return Fail(std::move(file_path.error()));
-  record.file_path = std::move(*file_path);
-
-  Result<std::string> sha256 = TextField(object, "sha256_parquet");
-  if (!sha256) return Fail(std::move(sha256.error()));
-  record.sha256_parquet = std::move(*sha256);
   return record;
 }
 

@@ -1,0 +1,389 @@
+#include "domain/application/fetch_pipeline.h"
+
+#include <arrow/api.h>
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <limits>
+#include <thread>
+#include <nlohmann/json.hpp>
+
+#include "domain/application/hive_parquet_store.h"
+#include "infrastructure/async_runtime.h"
+#include "pipeline_fixture.h"
+
+namespace zelnora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DeathsDbc;
+using testing::DeathsSource;
+using testing::FixedBatchesSource;
+using testing::ScriptedTransport;
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+constexpr std::string_view kMirror1 = "ftp://espelho1.test/DOBR2022.dbc";
+constexpr std::string_view kMirror2 = "ftp://espelho2.test/DOBR2022.dbc";
+constexpr std::string_view kPrimaryRefused =
+    "Erro no cliente de transporte: Conexão recusada por ftp://primario.test/DOBR2022.dbc";
+
+struct FetchRun {
+  Result<FetchOutcome> result;
+  std::string error_output;
+};
+
+class FetchPipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime_ = AsyncRuntime::Start(2).value();
+    transport_ = std::make_shared<ScriptedTransport>();
+    decompressor_ = std::make_unique<blast::DbcDecompressor>(blast::DbcDecompressor::Make().value());
+    scratch_ = fs::temp_directory_path() /
+               fmt::format("zelnora-pipeline-{}-{}", ::getpid(), ::testing::UnitTest::GetInstance()->random_seed());
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+    cache_root_ = scratch_ / "cache";
+  }
+  void TearDown() override { fs::remove_all(scratch_); }
+
+  std::shared_ptr<const EngineCore> Core(std::shared_ptr<const sources::DataSource> source) {
+    auto core = std::make_shared<EngineCore>(EngineCore{{}, {transport_, *decompressor_}});
+    core->registry.Register(std::move(source));
+    return core;
+  }
+
+  FetchRun Fetch(const std::shared_ptr<const EngineCore>& core, FetchRequest request, FetchOptions options = {}) {
+    ::testing::internal::CaptureStderr();
+    Result<FetchOutcome> result = runtime_->BlockOn(RunFetch(core, std::move(request), std::move(options)));
+    return {std::move(result), ::testing::internal::GetCapturedStderr()};
+  }
+
+  static FetchRequest Deaths(std::uint16_t year = 2022, std::optional<std::string> jurisdiction = std::nullopt) {
+    FetchRequest request;
+    request.source_id = DeathsSource::kId;
+    request.year = year;
+    request.jurisdiction = std::move(jurisdiction);
+    return request;
+  }
+
+  FetchOptions Cached() const {
+    FetchOptions options;
+    options.cache_root = cache_root_.string();
+    options.use_cache = true;
+    return options;
+  }
+
+  transport::Payload Dbc(const Rows& rows) const { return DeathsDbc(rows, *decompressor_); }
+
+  static std::vector<std::string> Column(const arrow::RecordBatch& batch, const std::string& name) {
+    std::vector<std::string> values;
+    const auto column = std::static_pointer_cast<arrow::StringArray>(batch.GetColumnByName(name));
+    for (std::int64_t i = 0; i < column->length(); ++i) values.emplace_back(column->GetView(i));
+    return values;
+  }
+
+  static std::vector<std::string> Operators(const FairManifest& manifest) {
+    std::vector<std::string> operators;
+    for (std::size_t i = 0; i < manifest.pipeline_steps.size(); ++i) {
+      EXPECT_EQ(manifest.pipeline_steps[i].step, i + 1);
+      operators.push_back(manifest.pipeline_steps[i].op);
+    }
+    return operators;
+  }
+
+  std::shared_ptr<AsyncRuntime> runtime_;
+  std::shared_ptr<ScriptedTransport> transport_;
+  std::unique_ptr<blast::DbcDecompressor> decompressor_;
+  fs::path scratch_;
+  fs::path cache_root_;
+};
+
+TEST_F(FetchPipelineTest, UnknownSourceFailsBeforeAnyNetworkAccess) {
+  const FetchRun run = Fetch(Core(std::make_shared<DeathsSource>()), [] {
+    FetchRequest request;
+    request.source_id = "teste.OBITOS";
+    return request;
+  }());
+  ASSERT_FALSE(run.result.has_value());
+  EXPECT_EQ(run.result.error().Display(), "Recurso não encontrado: Fonte 'teste.OBITOS' não registrada");
+  EXPECT_TRUE(transport_->requested().empty());
+  EXPECT_EQ(run.error_output, "");
+}
+
+TEST_F(FetchPipelineTest, UncomputablePrimaryUrlFailsWithoutTryingMirrors) {
+  const FetchRun run = Fetch(Core(std::make_shared<DeathsSource>(std::vector{std::string(kMirror1)})), Deaths(0),
+                             Cached());
+  ASSERT_FALSE(run.result.has_value());
+  EXPECT_EQ(run.result.error().Display(), "Erro de validação ou esquema: Ano 0 não tem arquivo");
+  EXPECT_TRUE(transport_->requested().empty());
+  EXPECT_EQ(run.error_output, "");
+}
+
+TEST_F(FetchPipelineTest, PrimarySuccessPrintsNothingAndNamesTheDownloadedFile) {
+  const std::string primary = DeathsSource::PrimaryUrl(Deaths());
+  const transport::Payload payload = Dbc({{"I219", "3550308"}, {"J189", "355030"}});
+  transport_->Script(primary, payload);
+  FetchOptions options = Cached();
+  options.use_cache = false;  // a cache root alone writes nothing
+
+  const FetchRun run = Fetch(Core(std::make_shared<DeathsSource>(std::vector{std::string(kMirror1)})), Deaths(),
+                             options);
+  ASSERT_TRUE(run.result.has_value()) << run.result.error().Display();
+  EXPECT_EQ(run.error_output, "");
+  ASSERT_EQ(run.result->batches.size(), 1u);
+  EXPECT_TRUE(run.result->batches[0]->schema()->Equals(*DeathsSource().schema()));
+  EXPECT_EQ(Column(*run.result->batches[0], "main_diagnosis_icd10"), (std::vector<std::string>{"I219", "J189"}));
+
+  const FairManifest& manifest = run.result->manifest;
+  ASSERT_EQ(manifest.sources.size(), 1u);
+  EXPECT_EQ(manifest.sources[0].uri, primary);
+  EXPECT_EQ(manifest.sources[0].sha256_raw_payload, Sha256Hex(payload));
+  EXPECT_LE(manifest.sources[0].retrieved_at, manifest.timestamp_utc);
+  EXPECT_EQ(Operators(manifest),
+            (std::vector<std::string>{"download", "dbc_decompress", "dbf_decode", "canonical_mapping"}));
+  EXPECT_EQ(manifest.pipeline_steps[0].details, (nlohmann::json{{"uri", primary}, {"bytes", payload.size()}}));
+  EXPECT_EQ(transport_->requested(), std::vector<std::string>{primary});
+  EXPECT_FALSE(fs::exists(cache_root_));
+}
+
+// Primary down, mirror #1 down, mirror #2 serves the file; the second fetch
+// of the source either fails (the mirror's rows are served, mapped onto
+// the source's schema) or succeeds (its own rows win).
+TEST_F(FetchPipelineTest, SecondMirrorServesWhenPrimaryAndFirstMirrorFail) {
+  const std::string primary = DeathsSource::PrimaryUrl(Deaths());
+  const transport::Payload mirror_file = Dbc({{"A09", "1100015"}});
+  const transport::Payload recovered_file = Dbc({{"E149", "5300108"}, {"K358", "5300108"}});
+  const std::string expected_lines =
+      "ℹ [Zelnora] Tentando espelho de contingência #1/2 para 'teste.obitos': ftp://espelho1.test/DOBR2022.dbc\n"
+      "ℹ [Zelnora] Tentando espelho de contingência #2/2 para 'teste.obitos': ftp://espelho2.test/DOBR2022.dbc\n"
+      "✓ [Zelnora] Espelho conectado com sucesso. Descomprimindo e decodificando payload...\n";
+
+  for (const bool second_fetch_succeeds : {false, true}) {
+    SCOPED_TRACE(second_fetch_succeeds ? "second fetch succeeds" : "second fetch fails");
+    transport_ = std::make_shared<ScriptedTransport>();
+    transport_->Script(primary, Fail(CoreError::Transport("tempo esgotado")));
+    if (second_fetch_succeeds) transport_->Script(primary, recovered_file);
+    transport_->Script(std::string(kMirror2), mirror_file);
+
+    const FetchRun run = Fetch(
+        Core(std::make_shared<DeathsSource>(std::vector{std::string(kMirror1), std::string(kMirror2)})), Deaths());
+    ASSERT_TRUE(run.result.has_value()) << run.result.error().Display();
+    EXPECT_EQ(run.error_output, expected_lines);
+    EXPECT_EQ(transport_->requested(),
+              (std::vector<std::string>{primary, std::string(kMirror1), std::string(kMirror2), primary}));
+    ASSERT_EQ(run.result->batches.size(), 1u);
+    const arrow::RecordBatch& batch = *run.result->batches[0];
+    EXPECT_TRUE(batch.schema()->Equals(*DeathsSource().schema())) << batch.schema()->ToString();
+
+    const FairManifest& manifest = run.result->manifest;
+    ASSERT_GE(manifest.sources.size(), 1u);
+    EXPECT_EQ(manifest.sources[0].uri, kMirror2);
+    EXPECT_EQ(manifest.sources[0].sha256_raw_payload, Sha256Hex(mirror_file));
+    if (second_fetch_succeeds) {
+      EXPECT_EQ(Column(batch, "main_diagnosis_icd10"), (std::vector<std::string>{"E149", "K358"}));
+      ASSERT_EQ(manifest.sources.size(), 2u);
+      EXPECT_EQ(manifest.sources[1].uri, primary);
+      EXPECT_EQ(manifest.sources[1].sha256_raw_payload, Sha256Hex(recovered_file));
+      EXPECT_EQ(Operators(manifest), (std::vector<std::string>{"mirror_download", "dbc_decompress", "dbf_decode",
+                                                               "canonical_mapping", "download", "dbc_decompress",
+                                                               "dbf_decode", "canonical_mapping"}));
+    } else {
+      EXPECT_EQ(Column(batch, "main_diagnosis_icd10"), std::vector<std::string>{"A09"});
+      EXPECT_EQ(manifest.sources.size(), 1u);
+      EXPECT_EQ(Operators(manifest),
+                (std::vector<std::string>{"mirror_download", "dbc_decompress", "dbf_decode", "canonical_mapping"}));
+    }
+  }
+}
+
+TEST_F(FetchPipelineTest, UndecodableMirrorPayloadEndsTheFetch) {
+  transport_->Script(std::string(kMirror1), transport::Payload{'n', 'o', 't', ' ', 'd', 'b', 'c'});
+  transport_->Script(std::string(kMirror2), Dbc({{"A09", "1100015"}}));
+  const FetchRun run = Fetch(
+      Core(std::make_shared<DeathsSource>(std::vector{std::string(kMirror1), std::string(kMirror2)})), Deaths(),
+      Cached());
+  ASSERT_FALSE(run.result.has_value());
+  EXPECT_EQ(run.result.error().kind(), ErrorKind::kDecompression);
+  EXPECT_EQ(run.error_output,
+            "ℹ [Zelnora] Tentando espelho de contingência #1/2 para 'teste.obitos': ftp://espelho1.test/DOBR2022.dbc\n"
+            "✓ [Zelnora] Espelho conectado com sucesso. Descomprimindo e decodificando payload...\n");
+  EXPECT_EQ(transport_->requested(),
+            (std::vector<std::string>{DeathsSource::PrimaryUrl(Deaths()), std::string(kMirror1)}));
+}
+
+TEST_F(FetchPipelineTest, NoMirrorAndNoCacheFailsDegradedWithThePrimaryError) {
+  const FetchRun run = Fetch(Core(std::make_shared<DeathsSource>()), Deaths());
+  ASSERT_FALSE(run.result.has_value());
+  EXPECT_EQ(run.result.error().Display(),
+            fmt::format("Fonte degradada (dados stale do cache local): A fonte oficial 'teste.obitos' está "
+                        "temporariamente inacessível nos servidores remotos.\nDetalhes técnicos: {}\nSugestão: O "
+                        "serviço governamental pode estar instável. Tente novamente em alguns instantes.",
+                        kPrimaryRefused));
+  EXPECT_EQ(run.error_output, "");
+}
+
+// A fetch with a cache stores its batch; later, with every server down, the
+// same request is served from that snapshot, and another year is not.
+TEST_F(FetchPipelineTest, CacheStoresThenServesTheSameRequestOnly) {
+  const auto core = Core(std::make_shared<DeathsSource>(std::vector{std::string(kMirror1)}));
+  transport_->Script(DeathsSource::PrimaryUrl(Deaths()), Dbc({{"I10", "3304557"}, {"I64", "3304557"}}));
+  const FetchRun stored = Fetch(core, Deaths(), Cached());
+  ASSERT_TRUE(stored.result.has_value()) << stored.result.error().Display();
+  EXPECT_EQ(Operators(stored.result->manifest).back(), "snapshot_store");
+
+  const HiveParquetStore store = HiveParquetStore::Open(cache_root_).value();
+  const SnapshotCatalog catalog = store.ReadCatalog(DeathsSource::kId).value();
+  ASSERT_EQ(catalog.snapshots.size(), 1u);
+  const SnapshotRecord& record = catalog.snapshots[0];
+  EXPECT_EQ(record.uf, "BR");
+  EXPECT_EQ(record.num_rows, 2u);
+  EXPECT_EQ(record.file_path, fmt::format("uf=BR/year=2022/snapshot={}/data.parquet", FormatUuid(record.snapshot_id)));
+
+  const FetchRun served = Fetch(core, Deaths(), Cached());
+  ASSERT_TRUE(served.result.has_value()) << served.result.error().Display();
+  EXPECT_EQ(served.error_output,
+            "ℹ [Zelnora] Tentando espelho de contingência #1/1 para 'teste.obitos': ftp://espelho1.test/DOBR2022.dbc\n"
+            "⚠ [Zelnora] Rede indisponível. Servindo snapshot local em cache para 'teste.obitos'.\n");
+  ASSERT_EQ(served.result->batches.size(), 1u);
+  EXPECT_TRUE(served.result->batches[0]->Equals(*stored.result->batches[0]));
+  const FairManifest& manifest = served.result->manifest;
+  ASSERT_EQ(manifest.sources.size(), 1u);
+  EXPECT_EQ(manifest.sources[0].uri, "file://" + fs::absolute(cache_root_ / record.file_path).string());
+  EXPECT_EQ(manifest.sources[0].sha256_raw_payload, record.sha256_parquet);
+  EXPECT_EQ(manifest.sources[0].retrieved_at, record.created_at);
+  EXPECT_EQ(Operators(manifest), (std::vector<std::string>{"cache_snapshot", "snapshot_store"}));
+  // Served data is stored again, as a new snapshot.
+  EXPECT_EQ(store.ReadCatalog(DeathsSource::kId).value().snapshots.size(), 2u);
+
+  const FetchRun other_year = Fetch(core, Deaths(2023), Cached());
+  ASSERT_FALSE(other_year.result.has_value());
+  EXPECT_EQ(other_year.result.error().Display(),
+            "Fonte degradada (dados stale do cache local): A fonte oficial 'teste.obitos' está temporariamente "
+            "inacessível e não há snapshot no cache local.\nDetalhes técnicos: Erro no cliente de transporte: "
+            "Conexão recusada por ftp://primario.test/DOBR2023.dbc\nSugestão: Verifique sua conexão à internet ou "
+            "aguarde o restabelecimento do serviço do DATASUS/órgão emissor.");
+}
+
+TEST_F(FetchPipelineTest, PathEscapingJurisdictionIsRefusedBeforeAnyAccess) {
+  const auto core = Core(std::make_shared<DeathsSource>(std::vector{std::string(kMirror1)}));
+  for (const std::string& jurisdiction : {std::string(""), std::string("."), std::string(".."),
+                                         std::string("../../x"), std::string("S/P"), std::string("S\\P"),
+                                         std::string("S\0P", 3), std::string("S\nP"), std::string("S\x7FP"),
+                                         std::string("S\u0085P")}) {
+    SCOPED_TRACE(jurisdiction);
+    const FetchRun run = Fetch(core, Deaths(2022, jurisdiction), Cached());
+    ASSERT_FALSE(run.result.has_value());
+    EXPECT_EQ(run.result.error().kind(), ErrorKind::kValidation);
+    EXPECT_EQ(run.result.error().message(),
+              "Jurisdição inválida: informe a sigla da UF (por exemplo \"SP\"), sem barras, sem caracteres de "
+              "controle e diferente de \".\" ou \"..\"");
+    EXPECT_EQ(run.error_output, "");
+  }
+  EXPECT_TRUE(transport_->requested().empty());
+  EXPECT_FALSE(fs::exists(cache_root_));
+  EXPECT_TRUE(fs::is_empty(scratch_));
+
+  // An ordinary lower-case code is accepted and partitioned in upper case.
+  transport_->Script(DeathsSource::PrimaryUrl(Deaths(2022, "sp")), Dbc({{"I10", "3550308"}}));
+  const FetchRun accepted = Fetch(core, Deaths(2022, "sp"), Cached());
+  ASSERT_TRUE(accepted.result.has_value()) << accepted.result.error().Display();
+  EXPECT_TRUE(fs::is_directory(cache_root_ / "uf=SP" / "year=2022"));
+}
+
+std::shared_ptr<arrow::RecordBatch> PointsBatch(std::shared_ptr<arrow::DataType> latitude_type) {
+  arrow::DoubleBuilder longitudes;
+  EXPECT_TRUE(longitudes.AppendValues({-46.63, -43.2}).ok());
+  std::shared_ptr<arrow::Array> latitude;
+  if (latitude_type->id() == arrow::Type::FLOAT) {
+    arrow::FloatBuilder builder;
+    EXPECT_TRUE(builder.AppendValues({-23.55f, -22.9f}).ok());
+    latitude = builder.Finish().ValueOrDie();
+  } else {
+    arrow::DoubleBuilder builder;
+    EXPECT_TRUE(builder.AppendValues({-23.55, std::numeric_limits<double>::infinity()}).ok());
+    latitude = builder.Finish().ValueOrDie();
+  }
+  arrow::StringBuilder diagnoses;
+  EXPECT_TRUE(diagnoses.AppendValues({"J45", "C50"}).ok());
+  return arrow::RecordBatch::Make(
+      arrow::schema({arrow::field("lat", latitude_type), arrow::field("lon", arrow::float64()),
+                     arrow::field("main_diagnosis_icd10", arrow::utf8())}),
+      2, {latitude, longitudes.Finish().ValueOrDie(), diagnoses.Finish().ValueOrDie()});
+}
+
+TEST_F(FetchPipelineTest, H3AndCsapStepsRunOnTheBatchesThatQualify) {
+  const auto points = PointsBatch(arrow::float64());
+  const auto no_coordinates = points->RemoveColumn(0).ValueOrDie()->RemoveColumn(0).ValueOrDie();
+  const auto core = Core(std::make_shared<FixedBatchesSource>(std::vector{points, no_coordinates}));
+  FetchRequest request;
+  request.source_id = FixedBatchesSource::kId;
+  FetchOptions options;
+  options.coordinate_columns = {"lat", "lon"};
+
+  const FetchRun without_resolution = Fetch(core, request, options);
+  ASSERT_TRUE(without_resolution.result.has_value());
+  EXPECT_TRUE(without_resolution.result->batches[0]->Equals(*points));
+  EXPECT_TRUE(without_resolution.result->manifest.pipeline_steps.empty());
+  EXPECT_TRUE(without_resolution.result->manifest.sources.empty());
+
+  options.assign_h3 = 7;
+  options.enrich_csap = true;
+  const FetchRun run = Fetch(core, request, options);
+  ASSERT_TRUE(run.result.has_value()) << run.result.error().Display();
+  const auto& batches = run.result->batches;
+  ASSERT_EQ(batches.size(), 2u);
+  const auto cells = batches[0]->GetColumnByName("h3_res7");
+  ASSERT_NE(cells, nullptr);
+  EXPECT_TRUE(cells->IsValid(0));
+  EXPECT_TRUE(cells->IsNull(1));  // infinite latitude
+  EXPECT_EQ(batches[1]->GetColumnByName("h3_res7"), nullptr);
+  for (const auto& batch : batches) {
+    const auto is_csap = std::static_pointer_cast<arrow::BooleanArray>(batch->GetColumnByName("is_csap"));
+    ASSERT_NE(is_csap, nullptr);
+    EXPECT_TRUE(is_csap->Value(0));   // J45, asthma
+    EXPECT_FALSE(is_csap->Value(1));  // C50, not on the list
+  }
+  EXPECT_EQ(Operators(run.result->manifest), (std::vector<std::string>{"h3_assign", "csap_enrich"}));
+
+  const auto core_float32 = Core(std::make_shared<FixedBatchesSource>(std::vector{PointsBatch(arrow::float32())}));
+  const FetchRun refused = Fetch(core_float32, request, options);
+  ASSERT_FALSE(refused.result.has_value());
+  EXPECT_EQ(refused.result.error().Display(), "Erro de validação ou esquema: Coluna 'lat' deve ser do tipo Float64");
+}
+
+// A transport whose downloads never finish on their own.
+class SilentTransport final : public transport::PayloadTransport {
+ public:
+  asio::awaitable<Result<transport::Payload>> download(std::string /*url*/) const override {
+    asio::steady_timer never(co_await asio::this_coro::executor, std::chrono::hours(1));
+    co_await never.async_wait(asio::use_awaitable);
+    co_return transport::Payload{};
+  }
+};
+
+TEST_F(FetchPipelineTest, CancellationReachesThePendingDownloadAndStoresNothing) {
+  auto core = std::make_shared<EngineCore>(EngineCore{{}, {std::make_shared<SilentTransport>(), *decompressor_}});
+  core->registry.Register(std::make_shared<DeathsSource>());
+  asio::cancellation_signal cancel;
+  std::promise<bool> completion;
+  asio::co_spawn(runtime_->executor(), RunFetch(core, Deaths(), Cached()),
+                 asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr failure, Result<FetchOutcome> result) {
+                   completion.set_value(failure != nullptr || !result.has_value());
+                 }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The signal is emitted on the runtime, where the fetch lives.
+  asio::post(runtime_->executor(), [&] { cancel.emit(asio::cancellation_type::terminal); });
+  auto ended = completion.get_future();
+  ASSERT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_TRUE(ended.get());
+  EXPECT_FALSE(fs::exists(cache_root_ / DeathsSource::kId));
+}
+
+}  // namespace
+}  // namespace zelnora
