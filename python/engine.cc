@@ -10,8 +10,8 @@
 
 #include "accessors.h"
 #include "callable.h"
+#include "csap_evaluation.h"
 #include "decoders/blast/dbc_decompressor.h"
-#include "domain/analytics/csap.h"
 #include "domain/transforms/ontology.h"
 #include "engine_state.h"
 #include "errors.h"
@@ -95,37 +95,12 @@ PyObject* Version(PyObject* self, PyObject*) {
   return InvokeNullary(self, g_type, [](PyObject*) { return std::string(kVersion); });
 }
 
-// The metrics as a dict whose keys keep this order; the cost share is
-// derived here, as a percentage.
-ObjectRef MetricsDict(const csap::CsapMetrics& metrics) {
-  ObjectRef dict(PyDict_New());
-  if (!dict) return {};
-  const auto set = [&dict](const char* key, PyObject* value) {
-    ObjectRef owned(value);
-    return owned && PyDict_SetItemString(dict.get(), key, owned.get()) == 0;
-  };
-  const bool filled = set("total_admissions", ToPython(metrics.total_admissions)) &&
-                      set("csap_admissions", ToPython(metrics.csap_admissions)) &&
-                      set("csap_proportion", ToPython(metrics.csap_proportion)) &&
-                      set("total_cost", ToPython(metrics.total_cost)) &&
-                      set("avoidable_cost", ToPython(metrics.avoidable_cost)) &&
-                      set("avoidable_cost_proportion", ToPython(csap::AvoidableCostPercentage(metrics))) &&
-                      set("avoidable_days", ToPython(metrics.avoidable_days)) &&
-                      set("csap_rate_per_10k", ToPython(metrics.csap_rate_per_10k));
-  return filled ? std::move(dict) : ObjectRef();
-}
-
 PyObject* EvaluateCsap(PyObject* self, PyObject* args, PyObject* kwargs) {
   static constexpr Parameter kParameters[] = {{"wrapper", true}, {"reference_population"}};
   return InvokeMethod<WrapperArgument, std::optional<std::uint64_t>>(
       self, g_type, {"Engine.evaluate_csap()", kParameters}, args, kwargs,
-      [](PyObject*, const WrapperArgument& wrapper, std::optional<std::uint64_t> reference_population) -> ObjectRef {
-        const auto metrics = csap::EvaluateCsap(*wrapper.batch, reference_population);
-        if (!metrics) {
-          RaiseCoreError(metrics.error());
-          return {};
-        }
-        return MetricsDict(*metrics);
+      [](PyObject*, const WrapperArgument& wrapper, std::optional<std::uint64_t> reference_population) {
+        return EvaluateCsapAsDict(*wrapper.batch, reference_population);
       });
 }
 

@@ -294,3 +294,44 @@ def test_sih_years_that_do_not_fit_the_first_schema():
     other = pa.record_batch({"count": pa.array([1], pa.int32())})
     with pytest.raises(ValueError, match="^Erro ao concatenar lotes SIH: Invalid: "):
         probe.join_sih_years([sample_batch(), other])
+
+
+def admissions(diagnoses, costs, days):
+    return pa.record_batch(
+        {
+            "main_diagnosis_icd10": pa.array(diagnoses, pa.string()),
+            "total_paid_amount": pa.array(costs, pa.float64()),
+            "length_of_stay_days": pa.array(days, pa.uint16()),
+        }
+    )
+
+
+def test_csap_metrics_dict():
+    wrapper = probe.wrap(admissions(["J45", "I10", "S72"], [100.0, 200.0, 300.0], [2, 3, 4]))
+    metrics = probe.evaluate_csap(wrapper, 20000)
+    assert list(metrics) == [
+        "total_admissions",
+        "csap_admissions",
+        "csap_proportion",
+        "total_cost",
+        "avoidable_cost",
+        "avoidable_cost_proportion",
+        "avoidable_days",
+        "csap_rate_per_10k",
+    ]
+    assert metrics["total_admissions"] == 3 and metrics["csap_admissions"] == 2
+    assert metrics["csap_proportion"] == pytest.approx(2 / 3)
+    assert (metrics["total_cost"], metrics["avoidable_cost"]) == (600.0, 300.0)
+    assert metrics["avoidable_cost_proportion"] == 50.0
+    assert metrics["avoidable_days"] == 5 and type(metrics["avoidable_days"]) is int
+    assert metrics["csap_rate_per_10k"] == 1.0
+    assert probe.evaluate_csap(wrapper)["csap_rate_per_10k"] is None
+
+
+def test_csap_metrics_without_a_diagnosis_column():
+    no_diagnosis = pa.record_batch({"primary_diagnosis": pa.array([1], pa.int64())})
+    with pytest.raises(ValueError, match="^Incompatibilidade de esquema de dados: Nenhuma coluna"):
+        probe.evaluate_csap(probe.wrap(no_diagnosis))
+    empty = probe.evaluate_csap(probe.wrap(no_diagnosis.slice(0, 0)), 0)
+    assert empty["total_admissions"] == 0 and empty["csap_rate_per_10k"] == 0.0
+    assert empty["avoidable_cost_proportion"] == 0.0

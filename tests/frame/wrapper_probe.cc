@@ -16,6 +16,7 @@
 
 #include "batch_join.h"
 #include "callable.h"
+#include "csap_evaluation.h"
 #include "domain/application/fair_manifest.h"
 #include "record_batch_wrapper.h"
 
@@ -86,8 +87,20 @@ PyObject* JoinSihYears(PyObject*, PyObject* args, PyObject* kwargs) {
                                          });
 }
 
+// The CSAP metrics of a wrapper's batch, as Engine.evaluate_csap gives them.
+PyObject* EvaluateCsap(PyObject*, PyObject* args, PyObject* kwargs) {
+  static constexpr Parameter kParameters[] = {{"wrapper", true}, {"reference_population"}};
+  return Invoke<WrapperArgument, std::optional<std::uint64_t>>(
+      {"evaluate_csap()", kParameters}, args, kwargs,
+      [](const WrapperArgument& wrapper, std::optional<std::uint64_t> reference_population) {
+        return EvaluateCsapAsDict(*wrapper.batch, reference_population);
+      });
+}
+
 PyMethodDef g_functions[] = {
     {"wrap", WithKeywords(&Wrap), METH_VARARGS | METH_KEYWORDS, "wrap(data, manifest_uri=None)\n--\n\n"},
+    {"evaluate_csap", WithKeywords(&EvaluateCsap), METH_VARARGS | METH_KEYWORDS,
+     "evaluate_csap(wrapper, reference_population=None)\n--\n\n"},
     {"join_sih_years", WithKeywords(&JoinSihYears), METH_VARARGS | METH_KEYWORDS, "join_sih_years(batches)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
