@@ -106,60 +106,46 @@ PyObject* FetchReanalysis(PyObject* self, PyObject* args, PyObject* kwargs) {
       });
 }
 
-PyMethodDef g_hospital_morbidity_methods[] = {
-    {"fetch", WithKeywords(&FetchHospitalMorbidity), METH_VARARGS | METH_KEYWORDS,
-     "fetch($self, jurisdiction=None, year=None, years=None, month=None, harmonize_ibge=True, assign_h3=None, "
-     "enrich_csap=True)\n--\n\n"
-     "Ingestão e harmonização de AIH/SIH-SUS com suporte a anos múltiplos."},
-    {nullptr, nullptr, 0, nullptr},
-};
-
-PyMethodDef g_vital_statistics_methods[] = {
-    {"fetch", WithKeywords(&FetchVitalStatistics), METH_VARARGS | METH_KEYWORDS,
-     "fetch($self, source=\"SIM\", jurisdiction=None, year=2024, month=None, harmonize_ibge=True, "
-     "assign_h3=None)\n--\n\n"
-     "Ingestão e harmonização de SIM (Mortalidade) ou SINASC (Nascidos Vivos)."},
-    {nullptr, nullptr, 0, nullptr},
-};
-
-PyMethodDef g_notifications_methods[] = {
-    {"fetch", WithKeywords(&FetchNotifications), METH_VARARGS | METH_KEYWORDS,
-     "fetch($self, disease=\"DENG\", jurisdiction=None, year=2024, month=None, harmonize_ibge=True, "
-     "assign_h3=None)\n--\n\n"
-     "Ingestão e harmonização de notificações epidemiológicas SINAN (ex: dengue, tuberculose)."},
-    {nullptr, nullptr, 0, nullptr},
-};
-
-PyMethodDef g_global_climate_methods[] = {
-    {"fetch_reanalysis", WithKeywords(&FetchReanalysis), METH_VARARGS | METH_KEYWORDS,
-     "fetch_reanalysis($self, jurisdiction=None, year=2024, month=None, grid_type=None)\n--\n\n"
-     "Ingestão de reanálise horária e diária ERA5 com suporte a malhas planetárias."},
-    {nullptr, nullptr, 0, nullptr},
-};
-
 // The four classes share their layout and differ in name, docstring and
-// their one method.
+// their one method, each followed by the table's closing entry.
 struct AccessorClass {
   const char* name;
   const char* doc;
-  PyMethodDef* methods;
+  PyMethodDef methods[2];
   PyTypeObject** type;
 };
 
-const AccessorClass kAccessorClasses[] = {
+AccessorClass g_accessor_classes[] = {
     {"zelnora.HospitalMorbidityAccessor",
-     "Acessor semântico para Morbidade Hospitalar do SUS (SIH-SUS / RD3).", g_hospital_morbidity_methods,
+     "Acessor semântico para Morbidade Hospitalar do SUS (SIH-SUS / RD3).",
+     {{"fetch", WithKeywords(&FetchHospitalMorbidity), METH_VARARGS | METH_KEYWORDS,
+       "fetch($self, jurisdiction=None, year=None, years=None, month=None, harmonize_ibge=True, "
+       "assign_h3=None, enrich_csap=True)\n--\n\n"
+       "Ingestão e harmonização de AIH/SIH-SUS com suporte a anos múltiplos."}},
      &g_hospital_morbidity},
-    {"zelnora.VitalStatisticsAccessor", "Acessor semântico para Estatísticas Vitais (SIM e SINASC).",
-     g_vital_statistics_methods, &g_vital_statistics},
-    {"zelnora.NotificationsAccessor", "Acessor semântico para Notificações de Agravos (SINAN).",
-     g_notifications_methods, &g_notifications},
+    {"zelnora.VitalStatisticsAccessor",
+     "Acessor semântico para Estatísticas Vitais (SIM e SINASC).",
+     {{"fetch", WithKeywords(&FetchVitalStatistics), METH_VARARGS | METH_KEYWORDS,
+       "fetch($self, source=\"SIM\", jurisdiction=None, year=2024, month=None, harmonize_ibge=True, "
+       "assign_h3=None)\n--\n\n"
+       "Ingestão e harmonização de SIM (Mortalidade) ou SINASC (Nascidos Vivos)."}},
+     &g_vital_statistics},
+    {"zelnora.NotificationsAccessor",
+     "Acessor semântico para Notificações de Agravos (SINAN).",
+     {{"fetch", WithKeywords(&FetchNotifications), METH_VARARGS | METH_KEYWORDS,
+       "fetch($self, disease=\"DENG\", jurisdiction=None, year=2024, month=None, harmonize_ibge=True, "
+       "assign_h3=None)\n--\n\n"
+       "Ingestão e harmonização de notificações epidemiológicas SINAN (ex: dengue, tuberculose)."}},
+     &g_notifications},
     {"zelnora.GlobalClimateAccessor",
      "Acessor semântico para Reanálise Climática e Atmosférica Global (Copernicus ERA5).",
-     g_global_climate_methods, &g_global_climate},
+     {{"fetch_reanalysis", WithKeywords(&FetchReanalysis), METH_VARARGS | METH_KEYWORDS,
+       "fetch_reanalysis($self, jurisdiction=None, year=2024, month=None, grid_type=None)\n--\n\n"
+       "Ingestão de reanálise horária e diária ERA5 com suporte a malhas planetárias."}},
+     &g_global_climate},
 };
 
-bool AddAccessorClass(PyObject* module, const AccessorClass& accessor) {
+bool AddAccessorClass(PyObject* module, AccessorClass& accessor) {
   PyType_Slot slots[] = {
       {Py_tp_doc, const_cast<char*>(accessor.doc)},
       {Py_tp_new, reinterpret_cast<void*>(&RefuseConstruction)},
@@ -179,7 +165,7 @@ ObjectRef NewAccessor(PyTypeObject* type, PyObject* engine) {
 }  // namespace
 
 bool AddAccessorClasses(PyObject* module) {
-  for (const AccessorClass& accessor : kAccessorClasses) {
+  for (AccessorClass& accessor : g_accessor_classes) {
     if (!AddAccessorClass(module, accessor)) return false;
   }
   return true;
