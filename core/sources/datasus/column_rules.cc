@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #include "domain/transforms/ibge.h"
@@ -25,47 +26,13 @@ constexpr std::int64_t kCountryBytes = 3;
 // Short codes and names (ICD-10 codes, categories, result texts).
 constexpr std::int64_t kShortTextBytes = 8;
 
-template <Output kind>
-struct BuilderFor;
-template <>
-struct BuilderFor<Output::kText> {
-  using type = arrow::StringBuilder;
-};
-template <>
-struct BuilderFor<Output::kDate> {
-  using type = arrow::Date32Builder;
-};
-template <>
-struct BuilderFor<Output::kUInt8> {
-  using type = arrow::UInt8Builder;
-};
-template <>
-struct BuilderFor<Output::kUInt16> {
-  using type = arrow::UInt16Builder;
-};
-template <>
-struct BuilderFor<Output::kUInt32> {
-  using type = arrow::UInt32Builder;
-};
-template <>
-struct BuilderFor<Output::kUInt64> {
-  using type = arrow::UInt64Builder;
-};
-template <>
-struct BuilderFor<Output::kFloat32> {
-  using type = arrow::FloatBuilder;
-};
-template <>
-struct BuilderFor<Output::kFloat64> {
-  using type = arrow::DoubleBuilder;
-};
-template <>
-struct BuilderFor<Output::kBoolean> {
-  using type = arrow::BooleanBuilder;
-};
+// The builder of each output, in the order of `Output`.
+using Builders = std::tuple<arrow::StringBuilder, arrow::Date32Builder, arrow::UInt8Builder, arrow::UInt16Builder,
+                            arrow::UInt32Builder, arrow::UInt64Builder, arrow::FloatBuilder, arrow::DoubleBuilder,
+                            arrow::BooleanBuilder>;
 
 template <typename Rule>
-using RuleBuilder = typename BuilderFor<Rule::kOutput>::type;
+using RuleBuilder = std::tuple_element_t<static_cast<std::size_t>(Rule::kOutput), Builders>;
 
 // One column in one pass: `value_at(row)` gives the row's value, or
 // nothing for a null. The builder comes from the rule's output, as the

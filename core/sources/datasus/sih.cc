@@ -32,23 +32,16 @@ constexpr CanonicalColumn kColumns[] = {
 
 constexpr CanonicalTable kTable{kEntry.id, kColumns, &AdmissionAssemblyFailure};
 
-class Sih final : public DatasusFileSource {
- public:
-  Sih() : DatasusFileSource(kEntry, kTable) {}
-
-  std::vector<std::string> mirror_urls(const FetchRequest& request) const override {
-    return DatasusMirrors(Path(request));
-  }
-
- private:
-  std::string Path(const FetchRequest& request) const override {
-    return fmt::format(kEntry.location.path,
-                       fmt::format("{}{}{}.dbc", Jurisdiction(request), TwoDigitYear(request), TwoDigitMonth(request)));
-  }
-};
+std::string FilePath(const FetchRequest& request) {
+  return fmt::format(kEntry.location.path,
+                     fmt::format("{}{}{}.dbc", Jurisdiction(request), TwoDigitYear(request), TwoDigitMonth(request)));
+}
 
 }  // namespace
 
-std::shared_ptr<const DataSource> MakeSihSource() { return std::make_shared<Sih>(); }
+std::shared_ptr<const DataSource> MakeSihSource() {
+  return std::make_shared<DatasusFileSource>(kEntry, kTable, &FilePath,
+                                             DatasusFileSource::Mirrors::kPortalThenSecondaryFtp);
+}
 
 }  // namespace zelnora::sources::datasus

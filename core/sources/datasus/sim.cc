@@ -29,22 +29,15 @@ constexpr CanonicalColumn kColumns[] = {
 
 constexpr CanonicalTable kTable{kEntry.id, kColumns, &MortalityAssemblyFailure};
 
-class Sim final : public DatasusFileSource {
- public:
-  Sim() : DatasusFileSource(kEntry, kTable) {}
-
-  std::vector<std::string> mirror_urls(const FetchRequest& request) const override {
-    return DatasusMirrors(Path(request));
-  }
-
- private:
-  std::string Path(const FetchRequest& request) const override {
-    return fmt::format(kEntry.location.path, Jurisdiction(request), request.year);
-  }
-};
+std::string FilePath(const FetchRequest& request) {
+  return fmt::format(kEntry.location.path, Jurisdiction(request), request.year);
+}
 
 }  // namespace
 
-std::shared_ptr<const DataSource> MakeSimSource() { return std::make_shared<Sim>(); }
+std::shared_ptr<const DataSource> MakeSimSource() {
+  return std::make_shared<DatasusFileSource>(kEntry, kTable, &FilePath,
+                                             DatasusFileSource::Mirrors::kPortalThenSecondaryFtp);
+}
 
 }  // namespace zelnora::sources::datasus

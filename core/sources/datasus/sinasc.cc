@@ -32,18 +32,14 @@ constexpr CanonicalColumn kColumns[] = {
 
 constexpr CanonicalTable kTable{kEntry.id, kColumns, &LiveBirthAssemblyFailure};
 
-class Sinasc final : public DatasusFileSource {
- public:
-  Sinasc() : DatasusFileSource(kEntry, kTable) {}
-
- private:
-  std::string Path(const FetchRequest& request) const override {
-    return fmt::format(kEntry.location.path, Jurisdiction(request), request.year);
-  }
-};
+std::string FilePath(const FetchRequest& request) {
+  return fmt::format(kEntry.location.path, Jurisdiction(request), request.year);
+}
 
 }  // namespace
 
-std::shared_ptr<const DataSource> MakeSinascSource() { return std::make_shared<Sinasc>(); }
+std::shared_ptr<const DataSource> MakeSinascSource() {
+  return std::make_shared<DatasusFileSource>(kEntry, kTable, &FilePath);
+}
 
 }  // namespace zelnora::sources::datasus
