@@ -9,9 +9,7 @@ namespace {
 
 constexpr const catalog::Entry& kEntry = catalog::Find("datasus.sih");
 
-CoreError AdmissionAssemblyFailure(std::string message) {
-  return CoreError::Decoding(fmt::format("Falha ao gerar RecordBatch canônico de morbidade hospitalar: {}", message));
-}
+constexpr char kHospitalMorbidity[] = "morbidade hospitalar";
 
 constexpr CanonicalColumn kColumns[] = {
     {"record_id", false, Id("N_AIH", "AIH")},
@@ -30,7 +28,7 @@ constexpr CanonicalColumn kColumns[] = {
     {"is_csap", false, rules::AllFalse{}},
 };
 
-constexpr CanonicalTable kTable{kEntry.id, kColumns, &AdmissionAssemblyFailure};
+constexpr CanonicalTable kTable{kEntry.id, kColumns, &CanonicalBatchFailureOf<kHospitalMorbidity>};
 
 std::string FilePath(const FetchRequest& request) {
   return fmt::format(kEntry.location.path,

@@ -9,9 +9,7 @@ namespace {
 
 constexpr const catalog::Entry& kEntry = catalog::Find("datasus.sim");
 
-CoreError MortalityAssemblyFailure(std::string message) {
-  return CoreError::Decoding(fmt::format("Falha ao gerar RecordBatch canônico de mortalidade: {}", message));
-}
+constexpr char kMortality[] = "mortalidade";
 
 constexpr CanonicalColumn kColumns[] = {
     {"record_id", false, Id("NUMERODO", "SIM")},
@@ -27,7 +25,7 @@ constexpr CanonicalColumn kColumns[] = {
     {"maternal_death", true, One("OBITOMATER")},
 };
 
-constexpr CanonicalTable kTable{kEntry.id, kColumns, &MortalityAssemblyFailure};
+constexpr CanonicalTable kTable{kEntry.id, kColumns, &CanonicalBatchFailureOf<kMortality>};
 
 std::string FilePath(const FetchRequest& request) {
   return fmt::format(kEntry.location.path, Jurisdiction(request), request.year);

@@ -9,9 +9,7 @@ namespace {
 
 constexpr const catalog::Entry& kEntry = catalog::Find("datasus.sinasc");
 
-CoreError LiveBirthAssemblyFailure(std::string message) {
-  return CoreError::Decoding(fmt::format("Falha ao gerar RecordBatch canônico de nascidos vivos: {}", message));
-}
+constexpr char kLiveBirths[] = "nascidos vivos";
 
 constexpr CanonicalColumn kColumns[] = {
     {"record_id", false, Id("NUMERODN", "SINASC")},
@@ -30,7 +28,7 @@ constexpr CanonicalColumn kColumns[] = {
     {"congenital_anomaly", true, One("IDANOMAL")},
 };
 
-constexpr CanonicalTable kTable{kEntry.id, kColumns, &LiveBirthAssemblyFailure};
+constexpr CanonicalTable kTable{kEntry.id, kColumns, &CanonicalBatchFailureOf<kLiveBirths>};
 
 std::string FilePath(const FetchRequest& request) {
   return fmt::format(kEntry.location.path, Jurisdiction(request), request.year);
