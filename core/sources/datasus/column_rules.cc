@@ -78,8 +78,6 @@ class Fallback {
     return value;
   }
 
-  const arrow::Array* first() const { return first_; }
-
  private:
   const arrow::Array* first_;
   const arrow::Array* second_;
@@ -127,16 +125,15 @@ class ColumnBuilder {
 
   Built operator()(const rules::Text& rule) const {
     const Fallback columns(table_, rule.first, rule.second);
-    return Fill(rule, rows_, std::max<std::int64_t>(rule.fallback.size(), kShortTextBytes),
-                                      [&](std::int64_t row) -> std::optional<std::string_view> {
-                                        return columns.Read(TextValue, row).value_or(rule.fallback);
-                                      });
+    const auto bytes = std::max<std::int64_t>(static_cast<std::int64_t>(rule.fallback.size()), kShortTextBytes);
+    return Fill(rule, rows_, bytes, [&](std::int64_t row) -> std::optional<std::string_view> {
+      return columns.Read(TextValue, row).value_or(rule.fallback);
+    });
   }
 
   Built operator()(const rules::TextOrNull& rule) const {
     const Fallback columns(table_, rule.first, rule.second);
-    return Fill(rule, rows_, kShortTextBytes,
-                                      [&](std::int64_t row) { return columns.Read(TextValue, row); });
+    return Fill(rule, rows_, kShortTextBytes, [&](std::int64_t row) { return columns.Read(TextValue, row); });
   }
 
   Built operator()(const rules::NonEmptyText& rule) const {
@@ -189,8 +186,7 @@ class ColumnBuilder {
 
   Built operator()(const rules::Race& rule) const {
     const arrow::Array* column = table_.column(rule.column);
-    return Fill(rule, rows_, kShortTextBytes,
-                                      [&](std::int64_t row) { return RaceName(TextValue(column, row)); });
+    return Fill(rule, rows_, kShortTextBytes, [&](std::int64_t row) { return RaceName(TextValue(column, row)); });
   }
 
   Built operator()(const rules::IsOne& rule) const {
@@ -211,8 +207,7 @@ class ColumnBuilder {
   }
 
   Built operator()(const rules::CountryBrazil& rule) const {
-    return Fill(rule, rows_, kCountryBytes,
-                                      [](std::int64_t) -> std::optional<std::string_view> { return "BRA"; });
+    return Fill(rule, rows_, kCountryBytes, [](std::int64_t) -> std::optional<std::string_view> { return "BRA"; });
   }
 
   Built operator()(const rules::NoCell& rule) const {
@@ -234,14 +229,12 @@ class ColumnBuilder {
 
   Built operator()(const rules::SinanAge& rule) const {
     const arrow::Array* column = table_.column(rule.column);
-    return Fill(rule, rows_, 0,
-                                      [&](std::int64_t row) { return SinanAgeYears(IntegerValue(column, row)); });
+    return Fill(rule, rows_, 0, [&](std::int64_t row) { return SinanAgeYears(IntegerValue(column, row)); });
   }
 
   Built operator()(const rules::Delivery& rule) const {
     const arrow::Array* column = table_.column(rule.column);
-    return Fill(rule, rows_, kShortTextBytes,
-                                      [&](std::int64_t row) { return DeliveryType(TextValue(column, row)); });
+    return Fill(rule, rows_, kShortTextBytes, [&](std::int64_t row) { return DeliveryType(TextValue(column, row)); });
   }
 
   Built operator()(const rules::BodyMass& rule) const {
