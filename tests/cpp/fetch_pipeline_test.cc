@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <limits>
 #include <thread>
@@ -268,6 +269,16 @@ TEST_F(FetchPipelineTest, CacheStoresThenServesTheSameRequestOnly) {
             "inacessível e não há snapshot no cache local.\nDetalhes técnicos: Erro no cliente de transporte: "
             "Conexão recusada por ftp://primario.test/DOBR2023.dbc\nSugestão: Verifique sua conexão à internet ou "
             "aguarde o restabelecimento do serviço do DATASUS/órgão emissor.");
+}
+
+TEST_F(FetchPipelineTest, StoreFailureFailsTheFetchEvenWithTheDataInHand) {
+  transport_->Script(DeathsSource::PrimaryUrl(Deaths()), Dbc({{"I10", "3304557"}}));
+  std::ofstream(scratch_ / "arquivo") << "x";
+  FetchOptions options = Cached();
+  options.cache_root = (scratch_ / "arquivo" / "cache").string();
+  const FetchRun run = Fetch(Core(std::make_shared<DeathsSource>()), Deaths(), options);
+  ASSERT_FALSE(run.result.has_value());
+  EXPECT_EQ(run.result.error().Display(), "Erro de I/O na porta: Not a directory (os error 20)");
 }
 
 TEST_F(FetchPipelineTest, PathEscapingJurisdictionIsRefusedBeforeAnyAccess) {

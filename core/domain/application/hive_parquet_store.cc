@@ -3,6 +3,7 @@
 #include <arrow/record_batch.h>
 #include <fmt/format.h>
 
+#include <span>
 #include <system_error>
 #include <utility>
 
