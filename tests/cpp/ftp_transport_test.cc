@@ -15,7 +15,9 @@
 
 #include "infrastructure/async_runtime.h"
 #include "infrastructure/transport/ftp_control.h"
+#include "infrastructure/transport/ftp_failure.h"
 #include "infrastructure/transport/ftp_transport.h"
+#include "support/memory_transport.h"
 #include "support/scripted_ftp_server.h"
 
 namespace zelnora::transport {
@@ -162,6 +164,30 @@ TEST_F(FtpTransportTest, RejectedStepsFailEveryAttempt) {
     EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + std::string(kPrefix) + test_case.message);
     EXPECT_EQ(server.connections(), 4);
   }
+}
+
+// Sources fall back to other file names only when the file does not exist;
+// the in-memory transport of the source tests must fail exactly alike.
+TEST_F(FtpTransportTest, AMissingFileIsRecognisedAsSuch) {
+  Dialogue dialogue;
+  dialogue.retr = "550 No such file or directory.\r\n";
+  ScriptedFtpServer missing([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  const std::string url = "ftp://127.0.0.1//SINAN/DADOS/PRELIM/DENGBR19.dbc";
+  const auto not_found = Download(Settings(missing.port()), url);
+  ASSERT_FALSE(not_found);
+  EXPECT_TRUE(IsFileNotFound(not_found.error()));
+  EXPECT_EQ(not_found.error().Display(), testing::FileNotFoundFailure(url).Display());
+
+  dialogue.retr = "450 Arquivo ocupado\r\n";
+  ScriptedFtpServer busy([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  const auto other = Download(Settings(busy.port()), url);
+  ASSERT_FALSE(other);
+  EXPECT_FALSE(IsFileNotFound(other.error()));
+
+  // The same text without the attempts' wrapping, or of another kind, is
+  // not the transport's final failure.
+  EXPECT_FALSE(IsFileNotFound(RetrRefused("a.dbc", 550, "550 x\r\n")));
+  EXPECT_FALSE(IsFileNotFound(CoreError::NotFound(not_found.error().message())));
 }
 
 TEST_F(FtpTransportTest, RetriesFollowTheSetting) {

@@ -21,6 +21,7 @@
 
 #include "infrastructure/transport/block_buffer.h"
 #include "infrastructure/transport/ftp_control.h"
+#include "infrastructure/transport/ftp_failure.h"
 #include "infrastructure/transport/ftp_reply.h"
 #include "infrastructure/transport/ftp_url.h"
 
@@ -123,8 +124,7 @@ class Attempt {
     auto retr = co_await Exchange(fmt::format("RETR /{}\r\n", location_.retr_path));
     if (!retr) co_return Fail(std::move(retr.error()));
     if (retr->code != 150 && retr->code != 125) {
-      co_return Fail(CoreError::Transport(fmt::format("Servidor FTP rejeitou comando RETR /{} (código {}): {}",
-                                                      location_.retr_path, retr->code, retr->text)));
+      co_return Fail(RetrRefused(location_.retr_path, retr->code, retr->text));
     }
 
     auto payload = co_await ReceiveData();
@@ -250,8 +250,7 @@ asio::awaitable<Result<Payload>> DownloadWithRetries(FtpSettings settings, std::
                                      control_address)
                        : outcome.error().Display();
   }
-  // The last failure's full text, prefix included, becomes the message.
-  co_return Fail(CoreError::Transport(std::move(last_failure)));
+  co_return Fail(AttemptsExhausted(std::move(last_failure)));
 }
 
 }  // namespace
