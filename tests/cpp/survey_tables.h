@@ -13,11 +13,17 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "dbf_fixture.h"
+#include "infrastructure/async_runtime.h"
 #include "infrastructure/transport/payload_transport.h"
+#include "sources/data_source.h"
+#include "sources/source_registry.h"
+#include "support/memory_transport.h"
 
 namespace zelnora::sources::testing {
 
@@ -94,6 +100,38 @@ inline transport::Payload DbfOf(const std::shared_ptr<arrow::RecordBatch>& batch
     records.push_back(dbf::testing::Record(values, fields));
   }
   return dbf::testing::MakeDbf(fields, records);
+}
+
+/// The registered source `id`.
+inline std::shared_ptr<const DataSource> SourceOf(std::string_view id) {
+  static const SourceRegistry registry = SourceRegistry::Build();
+  auto source = registry.Find(id);
+  EXPECT_TRUE(source.has_value()) << id;
+  return source.value_or(nullptr);
+}
+
+/// What `source` fetches for `request` from a transport that serves
+/// `payload` at the source's primary location, or `failure` there when set.
+inline Result<SourceFetch> FetchServed(const DataSource& source, const FetchRequest& request,
+                                       transport::Payload payload, std::optional<CoreError> failure = {}) {
+  static const auto runtime = AsyncRuntime::Start(1).value();
+  auto served = std::make_shared<zelnora::testing::MemoryTransport>();
+  const std::string url = source.primary_url(request).value();
+  if (failure) {
+    served->FailWith(url, *failure);
+  } else {
+    served->Serve(url, std::move(payload));
+  }
+  const Infrastructure infrastructure{served, blast::DbcDecompressor::Make().value()};
+  return runtime->BlockOn(source.fetch(request, infrastructure));
+}
+
+/// The one batch of a fetch that must give exactly one.
+inline std::shared_ptr<arrow::RecordBatch> OnlyBatch(const Result<SourceFetch>& fetched) {
+  EXPECT_TRUE(fetched.has_value()) << (fetched ? "" : fetched.error().Display());
+  if (!fetched) return nullptr;
+  EXPECT_EQ(fetched->batches.size(), 1u);
+  return fetched->batches.empty() ? nullptr : fetched->batches.front();
 }
 
 }  // namespace zelnora::sources::testing
