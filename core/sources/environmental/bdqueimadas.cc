@@ -1,9 +1,7 @@
-#include <fmt/format.h>
-
 #include <optional>
 
-#include "sources/catalog.h"
 #include "sources/environmental/environmental_sources.h"
+#include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 
 namespace zelnora::sources {
@@ -26,14 +24,9 @@ std::optional<float> EstimatedPm25(const DecodedTable& table, std::int64_t row) 
   return std::nullopt;
 }
 
-class BdQueimadasSource final : public MappedSource {
- public:
-  SourceMetadata metadata() const override { return catalog::Metadata(kEntry); }
-
+class BdQueimadasSource final : public CatalogSource<"environmental.bdqueimadas", MappedSource> {
  protected:
-  std::string location(const FetchRequest& request) const override {
-    return catalog::Url(kEntry.location, fmt::format(kEntry.location.path, request.year));
-  }
+  std::string location(const FetchRequest& request) const override { return YearLocation(request); }
 
   std::vector<ColumnRule> columns() const override {
     return {
@@ -49,9 +42,6 @@ class BdQueimadasSource final : public MappedSource {
         F32OrNullBy("estimated_pm25_ug_m3", EstimatedPm25),
     };
   }
-
- private:
-  static constexpr const catalog::Entry& kEntry = catalog::Find("environmental.bdqueimadas");
 };
 
 }  // namespace

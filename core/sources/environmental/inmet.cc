@@ -1,7 +1,5 @@
-#include <fmt/format.h>
-
-#include "sources/catalog.h"
 #include "sources/environmental/environmental_sources.h"
+#include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 
 namespace zelnora::sources {
@@ -15,14 +13,9 @@ constexpr double kDefaultLongitude = -46.6333;
 
 // The same columns as the reanalysis grid of global.copernicus_era5, so
 // station and grid observations stack into one table.
-class InmetSource final : public MappedSource {
- public:
-  SourceMetadata metadata() const override { return catalog::Metadata(kEntry); }
-
+class InmetSource final : public CatalogSource<"environmental.inmet", MappedSource> {
  protected:
-  std::string location(const FetchRequest& request) const override {
-    return catalog::Url(kEntry.location, fmt::format(kEntry.location.path, request.year));
-  }
+  std::string location(const FetchRequest& request) const override { return YearLocation(request); }
 
   std::vector<ColumnRule> columns() const override {
     return {
@@ -39,9 +32,6 @@ class InmetSource final : public MappedSource {
         F32OrNull("solar_radiation_kj_m2", {"RAD_GLO"}),
     };
   }
-
- private:
-  static constexpr const catalog::Entry& kEntry = catalog::Find("environmental.inmet");
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <arrow/api.h>
-#include <fmt/format.h>
 
-#include "sources/catalog.h"
+#include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 #include "sources/environmental/environmental_sources.h"
 
@@ -10,10 +9,8 @@ namespace {
 
 // The yearly deforestation file is downloaded but not decoded: its polygons
 // have no mapping onto these columns yet, so the result is always empty.
-class ProdesSource final : public DownloadOnlySource {
+class ProdesSource final : public CatalogSource<"environmental.prodes", DownloadOnlySource> {
  public:
-  SourceMetadata metadata() const override { return catalog::Metadata(kEntry); }
-
   std::shared_ptr<arrow::Schema> schema() const override {
     return arrow::schema({
         NonNullField("polygon_id", arrow::utf8()),
@@ -28,12 +25,7 @@ class ProdesSource final : public DownloadOnlySource {
   }
 
  protected:
-  std::string location(const FetchRequest& request) const override {
-    return catalog::Url(kEntry.location, fmt::format(kEntry.location.path, request.year));
-  }
-
- private:
-  static constexpr const catalog::Entry& kEntry = catalog::Find("environmental.prodes");
+  std::string location(const FetchRequest& request) const override { return YearLocation(request); }
 };
 
 }  // namespace

@@ -1,7 +1,5 @@
-#include <fmt/format.h>
-
-#include "sources/catalog.h"
 #include "sources/environmental/environmental_sources.h"
+#include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 
 namespace zelnora::sources {
@@ -9,14 +7,9 @@ namespace {
 
 using namespace rules;
 
-class SisaguaSource final : public MappedSource {
- public:
-  SourceMetadata metadata() const override { return catalog::Metadata(kEntry); }
-
+class SisaguaSource final : public CatalogSource<"environmental.sisagua", MappedSource> {
  protected:
-  std::string location(const FetchRequest& request) const override {
-    return catalog::Url(kEntry.location, fmt::format(kEntry.location.path, request.year));
-  }
+  std::string location(const FetchRequest& request) const override { return YearLocation(request); }
 
   std::vector<ColumnRule> columns() const override {
     return {
@@ -32,9 +25,6 @@ class SisaguaSource final : public MappedSource {
         F32OrNull("fluoride_mg_l", {"VL_FLUORETO"}),
     };
   }
-
- private:
-  static constexpr const catalog::Entry& kEntry = catalog::Find("environmental.sisagua");
 };
 
 }  // namespace

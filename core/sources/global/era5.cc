@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "sources/catalog.h"
+#include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 #include "sources/global/global_sources.h"
 
@@ -15,14 +15,9 @@ constexpr float kDefaultMeanTemperature = 24.0f;
 // Reanalysis grid cells, in the columns of the INMET station observations.
 // Its files are large Parquet files, mapped a batch at a time; unlike the
 // other sources, a Parquet file it cannot read is an error.
-class CopernicusEra5Source final : public MappedSource {
- public:
-  SourceMetadata metadata() const override { return catalog::Metadata(kEntry); }
-
+class CopernicusEra5Source final : public CatalogSource<"global.copernicus_era5", MappedSource> {
  protected:
-  std::string location(const FetchRequest& request) const override {
-    return catalog::Url(kEntry.location, fmt::format(kEntry.location.path, request.year));
-  }
+  std::string location(const FetchRequest& request) const override { return YearLocation(request); }
 
   std::vector<ColumnRule> columns() const override {
     return {
@@ -51,9 +46,6 @@ class CopernicusEra5Source final : public MappedSource {
     }
     return Fail(CoreError::Decoding(fmt::format("Erro na leitura de batch Parquet ERA5: {}", failure.reason)));
   }
-
- private:
-  static constexpr const catalog::Entry& kEntry = catalog::Find("global.copernicus_era5");
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "sources/catalog.h"
+#include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 #include "sources/frame/request_values.h"
 #include "sources/global/global_sources.h"
@@ -10,10 +10,7 @@ namespace {
 
 using namespace rules;
 
-class IhmeGbdSource final : public MappedSource {
- public:
-  SourceMetadata metadata() const override { return catalog::Metadata(kEntry); }
-
+class IhmeGbdSource final : public CatalogSource<"global.ihme_gbd", MappedSource> {
  protected:
   std::string location(const FetchRequest& request) const override {
     return catalog::Url(kEntry.location,
@@ -34,9 +31,6 @@ class IhmeGbdSource final : public MappedSource {
         F64("metric_rate_per_100k", {"rate", "TAXA"}, 0.0),
     };
   }
-
- private:
-  static constexpr const catalog::Entry& kEntry = catalog::Find("global.ihme_gbd");
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <variant>
 
-#include "sources/catalog.h"
+#include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 #include "sources/global/global_sources.h"
 
@@ -13,10 +13,8 @@ namespace {
 
 // The measurements API answers in JSON, which nothing here decodes: the
 // download is made and the result is always empty.
-class OpenAqSource final : public DownloadOnlySource {
+class OpenAqSource final : public CatalogSource<"global.openaq", DownloadOnlySource> {
  public:
-  SourceMetadata metadata() const override { return catalog::Metadata(kEntry); }
-
   std::shared_ptr<arrow::Schema> schema() const override {
     return arrow::schema({
         NonNullField("measurement_id", arrow::utf8()),
@@ -37,9 +35,6 @@ class OpenAqSource final : public DownloadOnlySource {
     const std::string_view code = country ? std::string_view(country->code) : "BRA";
     return catalog::Url(kEntry.location, fmt::format(kEntry.location.path, code, request.year));
   }
-
- private:
-  static constexpr const catalog::Entry& kEntry = catalog::Find("global.openaq");
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "sources/catalog.h"
+#include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 #include "sources/global/global_sources.h"
 
@@ -15,10 +15,7 @@ using namespace rules;
 // none.
 constexpr std::string_view kDefaultIndicator = "WHOSIS_000001";
 
-class WhoGhoSource final : public MappedSource {
- public:
-  SourceMetadata metadata() const override { return catalog::Metadata(kEntry); }
-
+class WhoGhoSource final : public CatalogSource<"global.who_gho", MappedSource> {
  protected:
   std::string location(const FetchRequest& request) const override {
     const auto indicator = request.extra_filters.find("indicator");
@@ -42,9 +39,6 @@ class WhoGhoSource final : public MappedSource {
         TextOrNull("sdg_target_id", {"SDGTarget"}),
     };
   }
-
- private:
-  static constexpr const catalog::Entry& kEntry = catalog::Find("global.who_gho");
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "sources/catalog.h"
+#include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 #include "sources/frame/request_values.h"
 #include "sources/global/global_sources.h"
@@ -10,10 +10,7 @@ namespace {
 
 using namespace rules;
 
-class WorldPopSource final : public MappedSource {
- public:
-  SourceMetadata metadata() const override { return catalog::Metadata(kEntry); }
-
+class WorldPopSource final : public CatalogSource<"global.worldpop", MappedSource> {
  protected:
   std::string location(const FetchRequest& request) const override {
     const std::string_view country = JurisdictionOr(request, "BRA");
@@ -35,9 +32,6 @@ class WorldPopSource final : public MappedSource {
         F64("population_density_sq_km", {"density", "pop_density"}, 0.0),
     };
   }
-
- private:
-  static constexpr const catalog::Entry& kEntry = catalog::Find("global.worldpop");
 };
 
 }  // namespace

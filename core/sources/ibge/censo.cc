@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "sources/catalog.h"
+#include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 #include "sources/frame/request_values.h"
 #include "sources/ibge/ibge_sources.h"
@@ -10,10 +10,7 @@ namespace {
 
 using namespace rules;
 
-class CensoSource final : public MappedSource {
- public:
-  SourceMetadata metadata() const override { return catalog::Metadata(kEntry); }
-
+class CensoSource final : public CatalogSource<"ibge.censo", MappedSource> {
  protected:
   std::string location(const FetchRequest& request) const override {
     const auto file = fmt::format("censo_{}_{}.parquet", LowerJurisdictionOr(request, "BR"), request.year);
@@ -33,9 +30,6 @@ class CensoSource final : public MappedSource {
         F32OrNull("median_household_income_brl", {"V0005", "RENDA_MED"}),
     };
   }
-
- private:
-  static constexpr const catalog::Entry& kEntry = catalog::Find("ibge.censo");
 };
 
 }  // namespace

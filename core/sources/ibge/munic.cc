@@ -1,7 +1,6 @@
 #include <arrow/api.h>
-#include <fmt/format.h>
 
-#include "sources/catalog.h"
+#include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 #include "sources/ibge/ibge_sources.h"
 
@@ -10,10 +9,8 @@ namespace {
 
 // The survey is published as a ZIP archive of fixed-width text files; the
 // archive is downloaded but not opened, so the result is always empty.
-class MunicSource final : public DownloadOnlySource {
+class MunicSource final : public CatalogSource<"ibge.munic", DownloadOnlySource> {
  public:
-  SourceMetadata metadata() const override { return catalog::Metadata(kEntry); }
-
   std::shared_ptr<arrow::Schema> schema() const override {
     return arrow::schema({
         NonNullField("jurisdiction_code", arrow::utf8()),
@@ -27,12 +24,7 @@ class MunicSource final : public DownloadOnlySource {
   }
 
  protected:
-  std::string location(const FetchRequest& request) const override {
-    return catalog::Url(kEntry.location, fmt::format(kEntry.location.path, request.year));
-  }
-
- private:
-  static constexpr const catalog::Entry& kEntry = catalog::Find("ibge.munic");
+  std::string location(const FetchRequest& request) const override { return YearLocation(request); }
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "sources/catalog.h"
+#include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 #include "sources/ibge/ibge_sources.h"
 
@@ -9,10 +9,7 @@ namespace {
 
 using namespace rules;
 
-class PnadSource final : public MappedSource {
- public:
-  SourceMetadata metadata() const override { return catalog::Metadata(kEntry); }
-
+class PnadSource final : public CatalogSource<"ibge.pnad", MappedSource> {
  protected:
   std::string location(const FetchRequest& request) const override {
     const auto file = fmt::format("PNADC_{:04}_trimestre_{:02}.parquet", request.year, PnadQuarter(request));
@@ -32,9 +29,6 @@ class PnadSource final : public MappedSource {
         U8OrNull("education_level_years", {"VD3005", "ANOS_ESTUDO"}),
     };
   }
-
- private:
-  static constexpr const catalog::Entry& kEntry = catalog::Find("ibge.pnad");
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "sources/catalog.h"
+#include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 #include "sources/frame/request_values.h"
 #include "sources/mds/mds_sources.h"
@@ -10,10 +10,7 @@ namespace {
 
 using namespace rules;
 
-class CadUnicoSource final : public MappedSource {
- public:
-  SourceMetadata metadata() const override { return catalog::Metadata(kEntry); }
-
+class CadUnicoSource final : public CatalogSource<"mds.cadunico", MappedSource> {
  protected:
   std::string location(const FetchRequest& request) const override {
     const auto file = fmt::format("cadunico_{}_{}.parquet", LowerJurisdictionOr(request, "BR"), request.year);
@@ -34,9 +31,6 @@ class CadUnicoSource final : public MappedSource {
         Flag("has_electricity", {"ST_ENERGIA_ELETRICA"}, true),
     };
   }
-
- private:
-  static constexpr const catalog::Entry& kEntry = catalog::Find("mds.cadunico");
 };
 
 }  // namespace

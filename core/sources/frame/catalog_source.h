@@ -1,0 +1,39 @@
+#pragma once
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "sources/catalog.h"
+
+namespace zelnora::sources {
+
+/// A source id written as a template argument.
+template <std::size_t N>
+struct SourceId {
+  char text[N];
+
+  consteval SourceId(const char (&id)[N]) { std::copy_n(id, N, text); }  // NOLINT: implicit by design
+  constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+/// A source of the frame `Shape` described by its catalog row `kId`: the
+/// row gives its metadata and the template of its location.
+template <SourceId kId, typename Shape>
+class CatalogSource : public Shape {
+ public:
+  SourceMetadata metadata() const final { return catalog::Metadata(kEntry); }
+
+ protected:
+  static constexpr const catalog::Entry& kEntry = catalog::Find(kId.view());
+
+  /// The location of a source whose path takes the year alone.
+  static std::string YearLocation(const FetchRequest& request) {
+    return catalog::Url(kEntry.location, fmt::format(kEntry.location.path, request.year));
+  }
+};
+
+}  // namespace zelnora::sources
