@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "sources/catalog.h"
+#include "sources/frame/request_values.h"
 
 namespace zelnora::sources {
 
@@ -33,6 +34,13 @@ class CatalogSource : public Shape {
   /// The location of a source whose path takes the year alone.
   static std::string YearLocation(const FetchRequest& request) {
     return catalog::Url(kEntry.location, fmt::format(kEntry.location.path, request.year));
+  }
+
+  /// The location of a source whose path takes the year, then the
+  /// jurisdiction as given (the country code BRA when there is none).
+  static std::string YearCountryLocation(const FetchRequest& request) {
+    return catalog::Url(kEntry.location,
+                        fmt::format(kEntry.location.path, request.year, JurisdictionOr(request, "BRA")));
   }
 };
 

@@ -1,8 +1,5 @@
-#include <fmt/format.h>
-
 #include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
-#include "sources/frame/request_values.h"
 #include "sources/global/global_sources.h"
 
 namespace zelnora::sources {
@@ -12,10 +9,7 @@ using namespace rules;
 
 class PahoPlisaSource final : public CatalogSource<"global.paho_plisa", MappedSource> {
  protected:
-  std::string location(const FetchRequest& request) const override {
-    return catalog::Url(kEntry.location,
-                        fmt::format(kEntry.location.path, request.year, JurisdictionOr(request, "BRA")));
-  }
+  std::string location(const FetchRequest& request) const override { return YearCountryLocation(request); }
 
   std::vector<ColumnRule> columns() const override {
     return {
