@@ -18,9 +18,9 @@ constexpr double kDefaultLongitude = -62.2159;
 // PM2.5 value.
 constexpr float kPm25PerFrpMegawatt = 0.45f;
 
-std::optional<float> EstimatedPm25(const DecodedTable& table, std::int64_t row) {
-  if (const auto pm25 = RealValue(table.column("PM25"), row)) return static_cast<float>(*pm25);
-  if (const auto frp = RealValue(table.column("FRP"), row)) return static_cast<float>(*frp) * kPm25PerFrpMegawatt;
+std::optional<float> EstimatedPm25(const arrow::Array* pm25, const arrow::Array* frp, std::int64_t row) {
+  if (const auto measured = RealValue(pm25, row)) return static_cast<float>(*measured);
+  if (const auto power = RealValue(frp, row)) return static_cast<float>(*power) * kPm25PerFrpMegawatt;
   return std::nullopt;
 }
 
@@ -39,7 +39,7 @@ class BdQueimadasSource final : public CatalogSource<"environmental.bdqueimadas"
         Municipality("municipality_code", {"ID_MUNICIPIO"}),
         Text("biome_name", {"BIOMA"}, "AMAZONIA"),
         F32OrNull("fire_radiative_power_mw", {"FRP"}),
-        F32OrNullBy("estimated_pm25_ug_m3", EstimatedPm25),
+        F32OrNullBy("estimated_pm25_ug_m3", {"PM25", "FRP"}, EstimatedPm25),
     };
   }
 };

@@ -206,13 +206,11 @@ ColumnRule F32(std::string_view name, Inputs inputs, float fallback, Nullability
                                        });
 }
 
-ColumnRule F32OrNullBy(std::string_view name,
-                       std::function<std::optional<float>(const DecodedTable&, std::int64_t row)> value_of_row) {
-  return Rule(name, arrow::float32(), Nullability::kNullable,
-              [value_of_row = std::move(value_of_row)](const TableRows& rows) {
-                return Build<arrow::FloatBuilder>(rows.table.num_rows(),
-                                                  [&](std::int64_t row) { return value_of_row(rows.table, row); });
-              });
+ColumnRule F32OrNullBy(std::string_view name, Inputs inputs, FloatOfRow value_of_row) {
+  return PairRule<arrow::FloatBuilder>(name, arrow::float32(), Nullability::kNullable, inputs,
+                                       [value_of_row](Resolved columns, std::int64_t row) {
+                                         return value_of_row(columns.first, columns.second, row);
+                                       });
 }
 
 ColumnRule Flag(std::string_view name, Inputs inputs, bool fallback) {
@@ -231,6 +229,8 @@ ColumnRule Date(std::string_view name, std::string_view column) {
 
 ColumnRule Cell(std::string_view name, std::uint8_t resolution, std::string_view latitude,
                 std::string_view longitude, double default_latitude, double default_longitude) {
+  // The coordinates are two columns each read on its own, not a first
+  // choice and its fallback.
   return PairRule<arrow::UInt64Builder>(
       name, arrow::uint64(), Nullability::kNonNullable, Inputs{latitude, longitude},
       [=](Resolved columns, std::int64_t row) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -90,10 +91,11 @@ ColumnRule F32OrNull(std::string_view name, Inputs inputs);
 /// the field may be declared nullable.
 ColumnRule F32(std::string_view name, Inputs inputs, float fallback, Nullability nullability);
 
-/// A 32-bit float column filled by `value_of_row`, for a rule of one source
-/// that the shared rules do not express.
-ColumnRule F32OrNullBy(std::string_view name,
-                       std::function<std::optional<float>(const DecodedTable&, std::int64_t row)> value_of_row);
+/// A nullable 32-bit float column whose value for each row `value_of_row`
+/// computes from the two input columns (nullptr when absent): a rule of one
+/// source that the shared rules do not express.
+using FloatOfRow = std::optional<float> (*)(const arrow::Array* first, const arrow::Array* second, std::int64_t row);
+ColumnRule F32OrNullBy(std::string_view name, Inputs inputs, FloatOfRow value_of_row);
 
 /// The flag of the first input that yields one, else `fallback`.
 ColumnRule Flag(std::string_view name, Inputs inputs, bool fallback);
