@@ -1,36 +1,36 @@
 #include "sources/catalog_sources.h"
 
+#include <iterator>
+
+#include "sources/datasus/datasus_sources.h"
 #include "sources/environmental/environmental_sources.h"
 #include "sources/global/global_sources.h"
 #include "sources/ibge/ibge_sources.h"
 #include "sources/mds/mds_sources.h"
 
 namespace zelnora::sources {
+namespace {
 
-std::vector<std::shared_ptr<const DataSource>> CatalogSources() {
-  std::vector<std::shared_ptr<const DataSource>> sources;
-  for (auto make : {
-           // the first batch
-           &MakeIbgeCensoSource,
-           &MakeIbgePnadSource,
-           &MakeIbgePofSource,
-           &MakeIbgePenseSource,
-           &MakeIbgeMunicSource,
-           &MakeMdsCadUnicoSource,
-           &MakeEnvironmentalInmetSource,
-           &MakeEnvironmentalBdQueimadasSource,
-           &MakeEnvironmentalProdesSource,
-           &MakeEnvironmentalSisaguaSource,
-           // the second batch
-           &MakeGlobalWhoGhoSource,
-           &MakeGlobalIhmeGbdSource,
-           &MakeGlobalCopernicusEra5Source,
-           &MakeGlobalWorldPopSource,
-           &MakeGlobalPahoPlisaSource,
-           &MakeGlobalOpenAqSource,
-       }) {
-    sources.push_back(make());
-  }
+using SourceList = std::vector<std::shared_ptr<const DataSource>>;
+
+void Append(SourceList& sources, SourceList family) {
+  sources.insert(sources.end(), std::make_move_iterator(family.begin()), std::make_move_iterator(family.end()));
+}
+
+}  // namespace
+
+SourceList CatalogSources() {
+  SourceList sources;
+  // First batch.
+  Append(sources, datasus::DatasusSources());
+  Append(sources, {MakeIbgeCensoSource(), MakeIbgePnadSource(), MakeIbgePofSource(), MakeIbgePenseSource(),
+                   MakeIbgeMunicSource()});
+  Append(sources, {MakeMdsCadUnicoSource()});
+  Append(sources, {MakeEnvironmentalInmetSource(), MakeEnvironmentalBdQueimadasSource(),
+                   MakeEnvironmentalProdesSource(), MakeEnvironmentalSisaguaSource()});
+  // Second batch.
+  Append(sources, {MakeGlobalWhoGhoSource(), MakeGlobalIhmeGbdSource(), MakeGlobalCopernicusEra5Source(),
+                   MakeGlobalWorldPopSource(), MakeGlobalPahoPlisaSource(), MakeGlobalOpenAqSource()});
   return sources;
 }
 

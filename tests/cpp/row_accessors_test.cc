@@ -1,5 +1,4 @@
 #include <arrow/api.h>
-#include <arrow/json/from_string.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,15 +6,12 @@
 #include <vector>
 
 #include "sources/row_accessors.h"
+#include "support/arrow_cells.h"
 
 namespace zelnora::sources {
 namespace {
 
-std::shared_ptr<arrow::Array> Cells(const std::shared_ptr<arrow::DataType>& type, const std::string& json) {
-  auto array = arrow::json::ArrayFromJSONString(type, json);
-  EXPECT_TRUE(array.ok()) << array.status().ToString();
-  return *array;
-}
+using testing::ArrayFromJson;
 
 // What every accessor reads from one cell.
 struct Reading {
@@ -122,7 +118,7 @@ TEST(RowAccessors, EachAccessorOnEachKindOfCell) {
       {arrow::int64(), "[null]", {kNone, kNone, kNone, kNone, kNone}},
   };
   for (const auto& c : cases) {
-    const auto column = Cells(c.type, c.json);
+    const auto column = ArrayFromJson(c.type, c.json);
     EXPECT_EQ(ReadCell(column.get(), 0), c.expected) << c.type->ToString() << ' ' << c.json;
   }
 }
@@ -130,7 +126,7 @@ TEST(RowAccessors, EachAccessorOnEachKindOfCell) {
 TEST(RowAccessors, AbsentColumnAndRowsOutsideTheColumnGiveNothing) {
   const Reading nothing;
   EXPECT_EQ(ReadCell(nullptr, 0), nothing);
-  const auto column = Cells(arrow::utf8(), R"(["1"])");
+  const auto column = ArrayFromJson(arrow::utf8(), R"(["1"])");
   EXPECT_EQ(ReadCell(column.get(), 1), nothing);
   EXPECT_EQ(ReadCell(column.get(), -1), nothing);
 }
@@ -139,8 +135,8 @@ TEST(DecodedTable, FindsColumnsByExactName) {
   const auto schema = arrow::schema({arrow::field("CNES", arrow::utf8()), arrow::field("QT", arrow::int64()),
                                      arrow::field("CNES", arrow::int64())});
   const auto batch = arrow::RecordBatch::Make(schema, 1,
-                                              {Cells(arrow::utf8(), R"(["2200001"])"), Cells(arrow::int64(), "[3]"),
-                                               Cells(arrow::int64(), "[9]")});
+                                              {ArrayFromJson(arrow::utf8(), R"(["2200001"])"), ArrayFromJson(arrow::int64(), "[3]"),
+                                               ArrayFromJson(arrow::int64(), "[9]")});
   const DecodedTable table(batch);
   EXPECT_EQ(table.num_rows(), 1);
   EXPECT_EQ(TextValue(table.column("CNES"), 0), "2200001");  // the first of a repeated name

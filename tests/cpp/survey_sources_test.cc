@@ -7,6 +7,7 @@
 
 #include "infrastructure/digest.h"
 #include "sources/catalog.h"
+#include "sources/catalog_sources.h"
 #include "sources/ibge/ibge_sources.h"
 #include "survey_tables.h"
 
@@ -154,6 +155,22 @@ TEST(SurveySources, MetadataIsTheirCatalogRowAndNoneHasMirrors) {
     EXPECT_EQ(metadata.category, entry->category) << id;
     EXPECT_TRUE(source->mirror_urls(Request(2024, "SP")).empty()) << id;
   }
+}
+
+TEST(SourceRegistry, HoldsEveryCatalogSourceRegisteredInTheCatalogsOrder) {
+  std::vector<std::string> catalog_ids;
+  for (const auto& entry : catalog::kEntries) catalog_ids.emplace_back(entry.id);
+
+  std::vector<std::string> registration_order;
+  for (const auto& source : CatalogSources()) registration_order.emplace_back(source->metadata().id);
+  EXPECT_EQ(registration_order, catalog_ids);
+
+  const SourceRegistry registry = SourceRegistry::Build();
+  EXPECT_EQ(registry.size(), 26u);
+  auto ids = registry.ids();
+  std::sort(ids.begin(), ids.end());
+  std::sort(catalog_ids.begin(), catalog_ids.end());
+  EXPECT_EQ(ids, catalog_ids);
 }
 
 struct LocationCase {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "domain/transforms/h3_cell.h"
-#include "domain/transforms/ibge.h"
+#include "sources/datasus/column_rules.h"
 
 namespace zelnora::sources::rules {
 namespace {
@@ -113,6 +113,13 @@ ColumnRule BoundedInteger(std::string_view name, std::shared_ptr<arrow::DataType
   }
 }
 
+// A rule that means here what it means for the DATASUS sources, built by
+// their column machinery.
+ColumnRule Shared(std::string_view name, Nullability nullability, datasus::ColumnRule rule) {
+  return Rule(name, datasus::OutputType(rule), nullability,
+              [rule](const TableRows& rows) { return datasus::BuildColumn(rule, rows.table); });
+}
+
 std::optional<float> AsFloat(std::optional<double> value) {
   if (!value) return std::nullopt;
   return static_cast<float>(*value);
@@ -134,26 +141,15 @@ ColumnRule RowId(std::string_view name, Inputs inputs, std::string_view prefix) 
 }
 
 ColumnRule Text(std::string_view name, Inputs inputs, std::string_view fallback) {
-  return PairRule<arrow::StringBuilder>(name, arrow::utf8(), Nullability::kNonNullable, inputs,
-                                        [fallback](Resolved columns, std::int64_t row) {
-                                          return FirstValue<TextValue>(columns, row).value_or(fallback);
-                                        });
+  return Shared(name, Nullability::kNonNullable, datasus::rules::Text{inputs.first, inputs.second, fallback});
 }
 
 ColumnRule TextOrNull(std::string_view name, Inputs inputs) {
-  return PairRule<arrow::StringBuilder>(name, arrow::utf8(), Nullability::kNullable, inputs,
-                                        [](Resolved columns, std::int64_t row) {
-                                          return FirstValue<TextValue>(columns, row);
-                                        });
+  return Shared(name, Nullability::kNullable, datasus::rules::TextOrNull{inputs.first, inputs.second});
 }
 
 ColumnRule Municipality(std::string_view name, Inputs inputs) {
-  return PairRule<arrow::StringBuilder>(name, arrow::utf8(), Nullability::kNonNullable, inputs,
-                                        [](Resolved columns, std::int64_t row) {
-                                          const auto code = FirstValue<TextValue>(columns, row);
-                                          return code ? ibge::HarmonizeOrPlaceholder(*code)
-                                                      : std::string(ibge::kUnknownMunicipality);
-                                        });
+  return Shared(name, Nullability::kNonNullable, datasus::rules::Municipality{inputs.first, inputs.second});
 }
 
 ColumnRule U16(std::string_view name, Inputs inputs, std::uint16_t fallback) {
@@ -221,10 +217,7 @@ ColumnRule Flag(std::string_view name, Inputs inputs, bool fallback) {
 }
 
 ColumnRule Date(std::string_view name, std::string_view column) {
-  return PairRule<arrow::Date32Builder>(name, arrow::date32(), Nullability::kNonNullable, Inputs{column},
-                                        [](Resolved columns, std::int64_t row) {
-                                          return DateValue(columns.first, row).value_or(0);
-                                        });
+  return Shared(name, Nullability::kNonNullable, datasus::rules::Date{column, {}});
 }
 
 ColumnRule Cell(std::string_view name, std::uint8_t resolution, std::string_view latitude,

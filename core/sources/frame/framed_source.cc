@@ -2,21 +2,19 @@
 
 #include <arrow/api.h>
 
-#include <chrono>
 #include <utility>
 
 #include "decoders/dbf/reader.h"
-#include "infrastructure/digest.h"
+#include "sources/datasus/canonical_table.h"
+#include "sources/datasus/file_pipeline.h"
 
 namespace zelnora::sources {
 namespace {
 
-CoreError AssemblyFailure(const arrow::Status& status) { return CoreError::Transform(status.ToString()); }
-
 // One zero-row batch with `schema`, and no step: nothing was decoded.
 Result<DecodedPayload> EmptyPayload(std::shared_ptr<arrow::Schema> schema) {
   auto batch = arrow::RecordBatch::MakeEmpty(std::move(schema));
-  if (!batch.ok()) return Fail(AssemblyFailure(batch.status()));
+  if (!batch.ok()) return Fail(datasus::TransformFailure(batch.status().message()));
   return DecodedPayload{{std::move(*batch)}, {}};
 }
 
@@ -35,13 +33,12 @@ Result<std::shared_ptr<arrow::RecordBatch>> MapTable(const std::vector<rules::Co
   arrow::ArrayVector arrays;
   for (const auto& column : columns) {
     auto array = column.build(rows);
-    if (!array.ok()) return Fail(AssemblyFailure(array.status()));
+    if (!array.ok()) return Fail(datasus::TransformFailure(array.status().message()));
     fields.push_back(column.field);
     arrays.push_back(std::move(*array));
   }
-  auto batch = arrow::RecordBatch::Make(arrow::schema(std::move(fields)), table.num_rows(), std::move(arrays));
-  if (auto valid = batch->Validate(); !valid.ok()) return Fail(AssemblyFailure(valid));
-  return batch;
+  return datasus::AssembleBatch(arrow::schema(std::move(fields)), table.num_rows(), std::move(arrays),
+                                &datasus::TransformFailure);
 }
 
 ProcessingStep MappingStep(std::string_view source_id, std::int64_t rows, std::size_t columns) {
@@ -62,13 +59,11 @@ Result<std::string> FramedSource::primary_url(const FetchRequest& request) const
 
 asio::awaitable<Result<SourceFetch>> FramedSource::fetch(const FetchRequest& request,
                                                          const Infrastructure& infrastructure) const {
-  std::string url = location(request);
-  auto payload = co_await infrastructure.transport->download(url);
-  if (!payload) co_return Fail(std::move(payload.error()));
-  DownloadedFile file{std::move(url), Sha256Hex(*payload), std::chrono::system_clock::now(), payload->size()};
-  auto decoded = decode_payload(*payload, infrastructure);
+  auto downloaded = co_await datasus::DownloadFile(*infrastructure.transport, location(request));
+  if (!downloaded) co_return Fail(std::move(downloaded.error()));
+  auto decoded = decode_payload(downloaded->bytes, infrastructure);
   if (!decoded) co_return Fail(std::move(decoded.error()));
-  co_return SourceFetch{std::move(decoded->batches), {std::move(file)}, std::move(decoded->steps)};
+  co_return SourceFetch{std::move(decoded->batches), {std::move(downloaded->file)}, std::move(decoded->steps)};
 }
 
 Result<DecodedPayload> DownloadOnlySource::decode_payload(std::span<const std::uint8_t> /*payload*/,

@@ -1,0 +1,50 @@
+#include <fmt/format.h>
+
+#include "sources/datasus/datasus_source.h"
+#include "sources/datasus/datasus_sources.h"
+#include "sources/datasus/request_values.h"
+
+namespace zelnora::sources::datasus {
+namespace {
+
+constexpr const catalog::Entry& kEntry = catalog::Find("datasus.sim");
+
+CoreError MortalityAssemblyFailure(std::string message) {
+  return CoreError::Decoding(fmt::format("Falha ao gerar RecordBatch canônico de mortalidade: {}", message));
+}
+
+constexpr CanonicalColumn kColumns[] = {
+    {"record_id", false, Id("NUMERODO", "SIM")},
+    {"country_iso3", false, kCountry},
+    {"jurisdiction_code", false, Mun("CODMUNRES")},
+    {"h3_index_res8", true, kNoCell},
+    {"event_date", false, Date("DTOBITO")},
+    {"underlying_cause_icd10", false, Text("CAUSABAS", "R99")},
+    {"underlying_cause_icd11", true, rules::AllNullText{}},
+    {"age_years", true, rules::SimAge{"IDADE"}},
+    {"sex", true, Sex("SEXO")},
+    {"race_ethnicity", true, Race("RACACOR")},
+    {"maternal_death", true, One("OBITOMATER")},
+};
+
+constexpr CanonicalTable kTable{kEntry.id, kColumns, &MortalityAssemblyFailure};
+
+class Sim final : public DatasusFileSource {
+ public:
+  Sim() : DatasusFileSource(kEntry, kTable) {}
+
+  std::vector<std::string> mirror_urls(const FetchRequest& request) const override {
+    return DatasusMirrors(Path(request));
+  }
+
+ private:
+  std::string Path(const FetchRequest& request) const override {
+    return fmt::format(kEntry.location.path, Jurisdiction(request), request.year);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<const DataSource> MakeSimSource() { return std::make_shared<Sim>(); }
+
+}  // namespace zelnora::sources::datasus
