@@ -31,11 +31,12 @@ FetchRequest Request(std::uint16_t year, std::optional<std::string> jurisdiction
 
 const std::vector<std::string> kShapeA = {"ibge.munic", "ibge.pense", "ibge.pof", "environmental.prodes",
                                           "global.openaq"};
-const std::vector<std::string> kShapeB = {
-    "ibge.censo",          "ibge.pnad",       "mds.cadunico",      "environmental.sisagua",
-    "environmental.inmet", "environmental.bdqueimadas",           "global.who_gho",
-    "global.ihme_gbd",     "global.copernicus_era5",              "global.worldpop",
-    "global.paho_plisa"};
+const std::vector<std::string> kShapeB = {"ibge.censo",          "ibge.pnad",
+                                          "mds.cadunico",        "environmental.sisagua",
+                                          "environmental.inmet", "environmental.bdqueimadas",
+                                          "global.who_gho",      "global.ihme_gbd",
+                                          "global.copernicus_era5", "global.worldpop",
+                                          "global.paho_plisa"};
 
 std::vector<std::string> AllSixteen() {
   auto ids = kShapeA;
@@ -203,14 +204,17 @@ TEST(SurveySources, LocationsFillTheirTemplates) {
       {"ibge.pof", Request(2018), "https://ftp.ibge.gov.br/Orcamentos_Familiares/POF_2018/Microdados/dados.zip"},
       {"ibge.pense", Request(2019), "https://ftp.ibge.gov.br/pense/pense_2019/microdados/dados.zip"},
       {"ibge.munic", Request(2021), "https://ftp.ibge.gov.br/Perfil_Municipios/MUNIC_2021/Base_de_Dados.zip"},
-      {"mds.cadunico", Request(2022, "SP"), "https://dados.gov.br/dados/conjuntos-dados/cadunico/cadunico_sp_2022.parquet"},
-      {"mds.cadunico", Request(2022, "ÁÇ"), "https://dados.gov.br/dados/conjuntos-dados/cadunico/cadunico_áç_2022.parquet"},
+      {"mds.cadunico", Request(2022, "SP"),
+       "https://dados.gov.br/dados/conjuntos-dados/cadunico/cadunico_sp_2022.parquet"},
+      {"mds.cadunico", Request(2022, "ÁÇ"),
+       "https://dados.gov.br/dados/conjuntos-dados/cadunico/cadunico_áç_2022.parquet"},
       {"environmental.inmet", Request(2023, "SP"), "https://portal.inmet.gov.br/dadoshistoricos/2023.parquet"},
       {"environmental.bdqueimadas", Request(2023),
        "https://queimadas.dgi.inpe.br/queimadas/dados-abertos/download/?ano=2023&pais=Brasil"},
       {"environmental.prodes", Request(2022),
        "http://terrabrasilis.dpi.inpe.br/download/dataset/prodes-legal-amz/yearly/deforestation_2022.parquet"},
-      {"environmental.sisagua", Request(2023), "https://dados.gov.br/dados/conjuntos-dados/sisagua-vigilancia/2023.parquet"},
+      {"environmental.sisagua", Request(2023),
+       "https://dados.gov.br/dados/conjuntos-dados/sisagua-vigilancia/2023.parquet"},
       {"global.who_gho", Request(2024),
        "https://ghoapi.azureedge.net/api/WHOSIS_000001?$filter=SpatialDimType eq 'COUNTRY' and TimeDim eq 2024"},
       {"global.who_gho", who_indicator,
@@ -362,7 +366,9 @@ TEST(Era5Parquet, UnreadableParquetIsADecodingError) {
 
 TEST(Era5Parquet, OtherSourcesTreatUnreadableParquetAsNoData) {
   const auto source = SourceOf("global.worldpop");
-  for (const auto& payload : {transport::Payload{'P', 'A', 'R', '1', 0}, WithCorruptPages(ParquetOf(GridPoints(100)))}) {
+  const std::vector<transport::Payload> unreadable = {{'P', 'A', 'R', '1', 0},
+                                                      WithCorruptPages(ParquetOf(GridPoints(100)))};
+  for (const auto& payload : unreadable) {
     const auto batch = OnlyBatch(FetchServed(*source, Request(2019), payload));
     ASSERT_NE(batch, nullptr);
     EXPECT_EQ(batch->num_rows(), 0);

@@ -23,7 +23,8 @@ std::unexpected<ParquetFailure> Failed(ParquetFailure::Stage stage, const arrow:
 }  // namespace
 
 bool StartsLikeParquet(std::span<const std::uint8_t> payload) noexcept {
-  return payload.size() >= kParquetMagic.size() && std::equal(kParquetMagic.begin(), kParquetMagic.end(), payload.begin());
+  return payload.size() >= kParquetMagic.size() &&
+         std::equal(kParquetMagic.begin(), kParquetMagic.end(), payload.begin());
 }
 
 std::expected<ParquetBatches, ParquetFailure> ParquetBatches::Open(std::span<const std::uint8_t> payload) {
