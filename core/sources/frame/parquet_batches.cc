@@ -17,7 +17,7 @@ namespace {
 constexpr std::array<std::uint8_t, 4> kParquetMagic = {'P', 'A', 'R', '1'};
 
 std::unexpected<ParquetFailure> Failed(ParquetFailure::Stage stage, const arrow::Status& status) {
-  return std::unexpected(ParquetFailure{stage, status.ToString()});
+  return std::unexpected(ParquetFailure{stage, status.message()});
 }
 
 }  // namespace
