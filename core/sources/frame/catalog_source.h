@@ -17,7 +17,8 @@ template <std::size_t N>
 struct SourceId {
   char text[N];
 
-  consteval SourceId(const char (&id)[N]) { std::copy_n(id, N, text); }  // NOLINT: implicit by design
+  // Implicit, so that a string literal names the source.
+  consteval SourceId(const char (&id)[N]) { std::copy_n(id, N, text); }
   constexpr std::string_view view() const { return {text, N - 1}; }
 };
 

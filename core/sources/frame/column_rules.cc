@@ -48,7 +48,7 @@ std::optional<std::uint32_t> FirstWithin(Resolved columns, std::int64_t row, std
 }
 
 // A column of `rows` values, each the result of `value_of_row`: a plain
-// value, or an optional whose absence is a null.
+// value, or an optional whose absence is a null (texts are never null).
 template <typename Builder, typename ValueOfRow>
 ArrayResult Build(std::int64_t rows, ValueOfRow value_of_row, Builder builder = Builder()) {
   ARROW_RETURN_NOT_OK(builder.Reserve(rows));
@@ -59,11 +59,7 @@ ArrayResult Build(std::int64_t rows, ValueOfRow value_of_row, Builder builder = 
     auto value = value_of_row(row);
     if constexpr (std::is_same_v<Builder, arrow::StringBuilder>) {
       // Checked appends: the byte estimate may fall short.
-      if constexpr (requires { value.has_value(); }) {
-        ARROW_RETURN_NOT_OK(value ? builder.Append(*value) : builder.AppendNull());
-      } else {
-        ARROW_RETURN_NOT_OK(builder.Append(value));
-      }
+      ARROW_RETURN_NOT_OK(builder.Append(value));
     } else if constexpr (requires { value.has_value(); }) {
       if (value) {
         builder.UnsafeAppend(*value);
