@@ -140,8 +140,8 @@ TEST_F(DatasusSourcesTest, OnlySimAndSihHaveMirrors) {
                 "ftp://ftp2.datasus.gov.br/dissemin/publicos/SIM/CID10/DORES/DOSP2022.dbc"}));
   EXPECT_EQ(Source("datasus.sih")->mirror_urls(Request("datasus.sih", "RJ", 2005, 3)),
             (std::vector<std::string>{
-                "https://datasus.saude.gov.br/transferencia-download-de-arquivos/dissemin/publicos/SIHSUS/200801_/Dados/"
-                "RDRJ0503.dbc",
+                "https://datasus.saude.gov.br/transferencia-download-de-arquivos/dissemin/publicos/SIHSUS/200801_/"
+                "Dados/RDRJ0503.dbc",
                 "ftp://ftp2.datasus.gov.br/dissemin/publicos/SIHSUS/200801_/Dados/RDRJ0503.dbc"}));
   for (const auto& id : registry_.ids()) {
     if (id == "datasus.sim" || id == "datasus.sih") continue;
@@ -725,7 +725,8 @@ TEST_F(DatasusSourcesTest, RealCnesFile) {
   EXPECT_EQ(CellTexts(*batch, "facility_name"), Cells(4068, "ESTABELECIMENTO DE SAUDE"));
   EXPECT_EQ(CellTexts(*batch, "h3_index_res8"), Cells(4068, "null"));
   EXPECT_EQ(CellTexts(*batch, "has_emergency_care"), Cells(4068, "false"));
-  for (const char* beds : {"total_surgical_beds", "total_clinical_beds", "total_icu_beds_sus", "total_icu_beds_non_sus"}) {
+  for (const char* beds :
+       {"total_surgical_beds", "total_clinical_beds", "total_icu_beds_sus", "total_icu_beds_non_sus"}) {
     EXPECT_EQ(CellTexts(*batch, beds), Cells(4068, "0")) << beds;
   }
 }

@@ -134,9 +134,10 @@ TEST(RowAccessors, AbsentColumnAndRowsOutsideTheColumnGiveNothing) {
 TEST(DecodedTable, FindsColumnsByExactName) {
   const auto schema = arrow::schema({arrow::field("CNES", arrow::utf8()), arrow::field("QT", arrow::int64()),
                                      arrow::field("CNES", arrow::int64())});
-  const auto batch = arrow::RecordBatch::Make(schema, 1,
-                                              {ArrayFromJson(arrow::utf8(), R"(["2200001"])"), ArrayFromJson(arrow::int64(), "[3]"),
-                                               ArrayFromJson(arrow::int64(), "[9]")});
+  const auto batch = arrow::RecordBatch::Make(
+      schema, 1,
+      {ArrayFromJson(arrow::utf8(), R"(["2200001"])"), ArrayFromJson(arrow::int64(), "[3]"),
+       ArrayFromJson(arrow::int64(), "[9]")});
   const DecodedTable table(batch);
   EXPECT_EQ(table.num_rows(), 1);
   EXPECT_EQ(TextValue(table.column("CNES"), 0), "2200001");  // the first of a repeated name

@@ -7,10 +7,17 @@
 #include <cstdint>
 #include <memory>
 
+#include "domain/transforms/ascii.h"
+
 namespace zelnora {
 namespace {
 
 bool IsWhiteSpaceAt(std::string_view text, std::size_t offset, std::size_t* length) {
+  // ASCII settles itself: its White_Space characters are the ASCII ones.
+  if (static_cast<unsigned char>(text[offset]) < 0x80) {
+    *length = 1;
+    return IsAsciiWhiteSpace(text[offset]);
+  }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto size = static_cast<std::int32_t>(text.size());
   auto index = static_cast<std::int32_t>(offset);
@@ -22,6 +29,10 @@ bool IsWhiteSpaceAt(std::string_view text, std::size_t offset, std::size_t* leng
 
 // Reads the character that ends just before `end`, walking backwards.
 bool IsWhiteSpaceBefore(std::string_view text, std::size_t end, std::size_t* length) {
+  if (static_cast<unsigned char>(text[end - 1]) < 0x80) {
+    *length = 1;
+    return IsAsciiWhiteSpace(text[end - 1]);
+  }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   auto index = static_cast<std::int32_t>(end);
   UChar32 c;

@@ -15,7 +15,8 @@ constexpr std::uint16_t kFileUnavailable = 550;
 }  // namespace
 
 CoreError RetrRefused(std::string_view retr_path, std::uint16_t code, std::string_view reply_text) {
-  return CoreError::Transport(fmt::format("{}{}{}{}): {}", kRetrRefusedLead, retr_path, kReplyCodeLead, code, reply_text));
+  return CoreError::Transport(
+      fmt::format("{}{}{}{}): {}", kRetrRefusedLead, retr_path, kReplyCodeLead, code, reply_text));
 }
 
 CoreError AttemptsExhausted(std::string last_failure) { return CoreError::Transport(std::move(last_failure)); }

@@ -22,19 +22,15 @@ constexpr CanonicalColumn kColumns[] = {
 
 constexpr CanonicalTable kTable{kEntry.id, kColumns, &TransformFailure};
 
-class Bps final : public DatasusFileSource {
- public:
-  Bps() : DatasusFileSource(kEntry, kTable) {}
-
- private:
-  // Prices are national: the jurisdiction plays no part.
-  std::string Path(const FetchRequest& request) const override {
-    return fmt::format(kEntry.location.path, fmt::format("BPS_{}.dbc", request.year));
-  }
-};
+// Prices are national: the jurisdiction plays no part.
+std::string FilePath(const FetchRequest& request) {
+  return fmt::format(kEntry.location.path, fmt::format("BPS_{}.dbc", request.year));
+}
 
 }  // namespace
 
-std::shared_ptr<const DataSource> MakeBpsSource() { return std::make_shared<Bps>(); }
+std::shared_ptr<const DataSource> MakeBpsSource() {
+  return std::make_shared<DatasusFileSource>(kEntry, kTable, &FilePath);
+}
 
 }  // namespace zelnora::sources::datasus

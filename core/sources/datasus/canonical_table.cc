@@ -3,12 +3,17 @@
 #include <arrow/array.h>
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
+#include <fmt/format.h>
 
 #include <utility>
 
 namespace zelnora::sources::datasus {
 
 CoreError TransformFailure(std::string library_message) { return CoreError::Transform(std::move(library_message)); }
+
+CoreError CanonicalBatchFailure(std::string_view subject, std::string library_message) {
+  return CoreError::Decoding(fmt::format("Falha ao gerar RecordBatch canônico de {}: {}", subject, library_message));
+}
 
 std::shared_ptr<arrow::Schema> SchemaOf(std::span<const CanonicalColumn> columns) {
   arrow::FieldVector fields;

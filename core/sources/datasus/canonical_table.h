@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "domain/application/error.h"
@@ -33,6 +34,16 @@ using AssemblyFailure = CoreError (*)(std::string library_message);
 
 /// The column library's message, as it stands, as a `Transform` error.
 CoreError TransformFailure(std::string library_message);
+
+/// "Falha ao gerar RecordBatch canônico de {subject}: {message}" as a
+/// `Decoding` error, for the sources whose failure names what their batch
+/// holds.
+CoreError CanonicalBatchFailure(std::string_view subject, std::string library_message);
+
+template <const char* kSubject>
+CoreError CanonicalBatchFailureOf(std::string library_message) {
+  return CanonicalBatchFailure(kSubject, std::move(library_message));
+}
 
 /// How one source maps a decoded publisher table onto its canonical batch.
 struct CanonicalTable {

@@ -27,22 +27,18 @@ constexpr CanonicalColumn kColumns[] = {
 
 constexpr CanonicalTable kTable{kEntry.id, kColumns, &TransformFailure};
 
-class Cnes final : public DatasusFileSource {
- public:
-  Cnes() : DatasusFileSource(kEntry, kTable) {}
-
- private:
-  // The group's directory keeps the case the caller gave; the file name is
-  // upper-cased.
-  std::string Path(const FetchRequest& request) const override {
-    return fmt::format(kEntry.location.path, Filter(request, "type", kDefaultGroup),
-                       fmt::format("{}{}{}{}.dbc", UpperFilter(request, "type", kDefaultGroup),
-                                   UpperJurisdiction(request), TwoDigitYear(request), TwoDigitMonth(request)));
-  }
-};
+// The group's directory keeps the case the caller gave; the file name is
+// upper-cased.
+std::string FilePath(const FetchRequest& request) {
+  return fmt::format(kEntry.location.path, Filter(request, "type", kDefaultGroup),
+                     fmt::format("{}{}{}{}.dbc", UpperFilter(request, "type", kDefaultGroup),
+                                 UpperJurisdiction(request), TwoDigitYear(request), TwoDigitMonth(request)));
+}
 
 }  // namespace
 
-std::shared_ptr<const DataSource> MakeCnesSource() { return std::make_shared<Cnes>(); }
+std::shared_ptr<const DataSource> MakeCnesSource() {
+  return std::make_shared<DatasusFileSource>(kEntry, kTable, &FilePath);
+}
 
 }  // namespace zelnora::sources::datasus

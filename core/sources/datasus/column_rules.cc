@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #include "domain/transforms/ibge.h"
@@ -25,47 +26,13 @@ constexpr std::int64_t kCountryBytes = 3;
 // Short codes and names (ICD-10 codes, categories, result texts).
 constexpr std::int64_t kShortTextBytes = 8;
 
-template <Output kind>
-struct BuilderFor;
-template <>
-struct BuilderFor<Output::kText> {
-  using type = arrow::StringBuilder;
-};
-template <>
-struct BuilderFor<Output::kDate> {
-  using type = arrow::Date32Builder;
-};
-template <>
-struct BuilderFor<Output::kUInt8> {
-  using type = arrow::UInt8Builder;
-};
-template <>
-struct BuilderFor<Output::kUInt16> {
-  using type = arrow::UInt16Builder;
-};
-template <>
-struct BuilderFor<Output::kUInt32> {
-  using type = arrow::UInt32Builder;
-};
-template <>
-struct BuilderFor<Output::kUInt64> {
-  using type = arrow::UInt64Builder;
-};
-template <>
-struct BuilderFor<Output::kFloat32> {
-  using type = arrow::FloatBuilder;
-};
-template <>
-struct BuilderFor<Output::kFloat64> {
-  using type = arrow::DoubleBuilder;
-};
-template <>
-struct BuilderFor<Output::kBoolean> {
-  using type = arrow::BooleanBuilder;
-};
+// The builder of each output, in the order of `Output`.
+using Builders = std::tuple<arrow::StringBuilder, arrow::Date32Builder, arrow::UInt8Builder, arrow::UInt16Builder,
+                            arrow::UInt32Builder, arrow::UInt64Builder, arrow::FloatBuilder, arrow::DoubleBuilder,
+                            arrow::BooleanBuilder>;
 
 template <typename Rule>
-using RuleBuilder = typename BuilderFor<Rule::kOutput>::type;
+using RuleBuilder = std::tuple_element_t<static_cast<std::size_t>(Rule::kOutput), Builders>;
 
 // One column in one pass: `value_at(row)` gives the row's value, or
 // nothing for a null. The builder comes from the rule's output, as the
@@ -110,8 +77,6 @@ class Fallback {
     if (!value) value = accessor(second_, row);
     return value;
   }
-
-  const arrow::Array* first() const { return first_; }
 
  private:
   const arrow::Array* first_;
@@ -160,16 +125,15 @@ class ColumnBuilder {
 
   Built operator()(const rules::Text& rule) const {
     const Fallback columns(table_, rule.first, rule.second);
-    return Fill(rule, rows_, std::max<std::int64_t>(rule.fallback.size(), kShortTextBytes),
-                                      [&](std::int64_t row) -> std::optional<std::string_view> {
-                                        return columns.Read(TextValue, row).value_or(rule.fallback);
-                                      });
+    const auto bytes = std::max<std::int64_t>(static_cast<std::int64_t>(rule.fallback.size()), kShortTextBytes);
+    return Fill(rule, rows_, bytes, [&](std::int64_t row) -> std::optional<std::string_view> {
+      return columns.Read(TextValue, row).value_or(rule.fallback);
+    });
   }
 
   Built operator()(const rules::TextOrNull& rule) const {
     const Fallback columns(table_, rule.first, rule.second);
-    return Fill(rule, rows_, kShortTextBytes,
-                                      [&](std::int64_t row) { return columns.Read(TextValue, row); });
+    return Fill(rule, rows_, kShortTextBytes, [&](std::int64_t row) { return columns.Read(TextValue, row); });
   }
 
   Built operator()(const rules::NonEmptyText& rule) const {
@@ -222,8 +186,7 @@ class ColumnBuilder {
 
   Built operator()(const rules::Race& rule) const {
     const arrow::Array* column = table_.column(rule.column);
-    return Fill(rule, rows_, kShortTextBytes,
-                                      [&](std::int64_t row) { return RaceName(TextValue(column, row)); });
+    return Fill(rule, rows_, kShortTextBytes, [&](std::int64_t row) { return RaceName(TextValue(column, row)); });
   }
 
   Built operator()(const rules::IsOne& rule) const {
@@ -244,8 +207,7 @@ class ColumnBuilder {
   }
 
   Built operator()(const rules::CountryBrazil& rule) const {
-    return Fill(rule, rows_, kCountryBytes,
-                                      [](std::int64_t) -> std::optional<std::string_view> { return "BRA"; });
+    return Fill(rule, rows_, kCountryBytes, [](std::int64_t) -> std::optional<std::string_view> { return "BRA"; });
   }
 
   Built operator()(const rules::NoCell& rule) const {
@@ -267,14 +229,12 @@ class ColumnBuilder {
 
   Built operator()(const rules::SinanAge& rule) const {
     const arrow::Array* column = table_.column(rule.column);
-    return Fill(rule, rows_, 0,
-                                      [&](std::int64_t row) { return SinanAgeYears(IntegerValue(column, row)); });
+    return Fill(rule, rows_, 0, [&](std::int64_t row) { return SinanAgeYears(IntegerValue(column, row)); });
   }
 
   Built operator()(const rules::Delivery& rule) const {
     const arrow::Array* column = table_.column(rule.column);
-    return Fill(rule, rows_, kShortTextBytes,
-                                      [&](std::int64_t row) { return DeliveryType(TextValue(column, row)); });
+    return Fill(rule, rows_, kShortTextBytes, [&](std::int64_t row) { return DeliveryType(TextValue(column, row)); });
   }
 
   Built operator()(const rules::BodyMass& rule) const {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sources/datasus/file_pipeline.h"
+#include "sources/datasus/request_values.h"
 
 namespace zelnora::sources::datasus {
 
@@ -14,7 +15,7 @@ SourceMetadata DatasusFileSource::metadata() const { return catalog::Metadata(en
 std::shared_ptr<arrow::Schema> DatasusFileSource::schema() const { return SchemaOf(table_.columns); }
 
 Result<std::string> DatasusFileSource::primary_url(const FetchRequest& request) const {
-  return Location(Path(request));
+  return Location(path_(request));
 }
 
 std::string DatasusFileSource::Location(std::string_view path) const { return catalog::Url(entry_.location, path); }
@@ -22,10 +23,15 @@ std::string DatasusFileSource::Location(std::string_view path) const { return ca
 asio::awaitable<Result<SourceFetch>> DatasusFileSource::fetch(const FetchRequest& request,
                                                               const Infrastructure& infrastructure) const {
   SourceFetch fetched;
-  if (auto done = co_await FetchFile(Location(Path(request)), infrastructure, fetched); !done) {
+  if (auto done = co_await FetchFile(Location(path_(request)), infrastructure, fetched); !done) {
     co_return Fail(std::move(done.error()));
   }
   co_return fetched;
+}
+
+std::vector<std::string> DatasusFileSource::mirror_urls(const FetchRequest& request) const {
+  if (mirrors_ == Mirrors::kNone) return {};
+  return DatasusMirrors(path_(request));
 }
 
 Result<DecodedPayload> DatasusFileSource::decode_payload(std::span<const std::uint8_t> payload,

@@ -33,9 +33,13 @@ std::string FileStem(const FetchRequest& request) {
                      TwoDigitYear(request), TwoDigitMonth(request));
 }
 
+std::string FilePath(const FetchRequest& request) {
+  return fmt::format(kEntry.location.path, fmt::format("{}.dbc", FileStem(request)));
+}
+
 class Siasus final : public DatasusFileSource {
  public:
-  Siasus() : DatasusFileSource(kEntry, kTable) {}
+  Siasus() : DatasusFileSource(kEntry, kTable, &FilePath) {}
 
   // DATASUS splits the production of large states into parts named with a
   // trailing letter (PASP2401a.dbc, PASP2401b.dbc, ...); the plain name then
@@ -44,7 +48,7 @@ class Siasus final : public DatasusFileSource {
   asio::awaitable<Result<SourceFetch>> fetch(const FetchRequest& request,
                                              const Infrastructure& infrastructure) const override {
     SourceFetch fetched;
-    auto whole = co_await FetchFile(Location(Path(request)), infrastructure, fetched);
+    auto whole = co_await FetchFile(Location(FilePath(request)), infrastructure, fetched);
     if (whole) co_return fetched;
     if (!transport::IsFileNotFound(whole.error())) co_return Fail(std::move(whole.error()));
 
@@ -58,11 +62,6 @@ class Siasus final : public DatasusFileSource {
     }
     if (fetched.batches.empty()) co_return Fail(std::move(whole.error()));
     co_return fetched;
-  }
-
- private:
-  std::string Path(const FetchRequest& request) const override {
-    return fmt::format(kEntry.location.path, fmt::format("{}.dbc", FileStem(request)));
   }
 };
 

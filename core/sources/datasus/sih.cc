@@ -9,9 +9,7 @@ namespace {
 
 constexpr const catalog::Entry& kEntry = catalog::Find("datasus.sih");
 
-CoreError AdmissionAssemblyFailure(std::string message) {
-  return CoreError::Decoding(fmt::format("Falha ao gerar RecordBatch canônico de morbidade hospitalar: {}", message));
-}
+constexpr char kHospitalMorbidity[] = "morbidade hospitalar";
 
 constexpr CanonicalColumn kColumns[] = {
     {"record_id", false, Id("N_AIH", "AIH")},
@@ -30,25 +28,18 @@ constexpr CanonicalColumn kColumns[] = {
     {"is_csap", false, rules::AllFalse{}},
 };
 
-constexpr CanonicalTable kTable{kEntry.id, kColumns, &AdmissionAssemblyFailure};
+constexpr CanonicalTable kTable{kEntry.id, kColumns, &CanonicalBatchFailureOf<kHospitalMorbidity>};
 
-class Sih final : public DatasusFileSource {
- public:
-  Sih() : DatasusFileSource(kEntry, kTable) {}
-
-  std::vector<std::string> mirror_urls(const FetchRequest& request) const override {
-    return DatasusMirrors(Path(request));
-  }
-
- private:
-  std::string Path(const FetchRequest& request) const override {
-    return fmt::format(kEntry.location.path,
-                       fmt::format("{}{}{}.dbc", Jurisdiction(request), TwoDigitYear(request), TwoDigitMonth(request)));
-  }
-};
+std::string FilePath(const FetchRequest& request) {
+  return fmt::format(kEntry.location.path,
+                     fmt::format("{}{}{}.dbc", Jurisdiction(request), TwoDigitYear(request), TwoDigitMonth(request)));
+}
 
 }  // namespace
 
-std::shared_ptr<const DataSource> MakeSihSource() { return std::make_shared<Sih>(); }
+std::shared_ptr<const DataSource> MakeSihSource() {
+  return std::make_shared<DatasusFileSource>(kEntry, kTable, &FilePath,
+                                             DatasusFileSource::Mirrors::kPortalThenSecondaryFtp);
+}
 
 }  // namespace zelnora::sources::datasus

@@ -9,9 +9,7 @@ namespace {
 
 constexpr const catalog::Entry& kEntry = catalog::Find("datasus.sim");
 
-CoreError MortalityAssemblyFailure(std::string message) {
-  return CoreError::Decoding(fmt::format("Falha ao gerar RecordBatch canônico de mortalidade: {}", message));
-}
+constexpr char kMortality[] = "mortalidade";
 
 constexpr CanonicalColumn kColumns[] = {
     {"record_id", false, Id("NUMERODO", "SIM")},
@@ -27,24 +25,17 @@ constexpr CanonicalColumn kColumns[] = {
     {"maternal_death", true, One("OBITOMATER")},
 };
 
-constexpr CanonicalTable kTable{kEntry.id, kColumns, &MortalityAssemblyFailure};
+constexpr CanonicalTable kTable{kEntry.id, kColumns, &CanonicalBatchFailureOf<kMortality>};
 
-class Sim final : public DatasusFileSource {
- public:
-  Sim() : DatasusFileSource(kEntry, kTable) {}
-
-  std::vector<std::string> mirror_urls(const FetchRequest& request) const override {
-    return DatasusMirrors(Path(request));
-  }
-
- private:
-  std::string Path(const FetchRequest& request) const override {
-    return fmt::format(kEntry.location.path, Jurisdiction(request), request.year);
-  }
-};
+std::string FilePath(const FetchRequest& request) {
+  return fmt::format(kEntry.location.path, Jurisdiction(request), request.year);
+}
 
 }  // namespace
 
-std::shared_ptr<const DataSource> MakeSimSource() { return std::make_shared<Sim>(); }
+std::shared_ptr<const DataSource> MakeSimSource() {
+  return std::make_shared<DatasusFileSource>(kEntry, kTable, &FilePath,
+                                             DatasusFileSource::Mirrors::kPortalThenSecondaryFtp);
+}
 
 }  // namespace zelnora::sources::datasus

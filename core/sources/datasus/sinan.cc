@@ -35,9 +35,13 @@ std::string FileName(const FetchRequest& request) {
                      TwoDigitYear(request));
 }
 
+std::string FilePath(const FetchRequest& request) {
+  return fmt::format(kEntry.location.path, FileName(request));
+}
+
 class Sinan final : public DatasusFileSource {
  public:
-  Sinan() : DatasusFileSource(kEntry, kTable) {}
+  Sinan() : DatasusFileSource(kEntry, kTable, &FilePath) {}
 
   // A closed year's file is no longer under PRELIM: when that file does not
   // exist, the same name is fetched from FINAIS. If it is missing there too,
@@ -45,7 +49,7 @@ class Sinan final : public DatasusFileSource {
   asio::awaitable<Result<SourceFetch>> fetch(const FetchRequest& request,
                                              const Infrastructure& infrastructure) const override {
     SourceFetch fetched;
-    auto preliminary = co_await FetchFile(Location(Path(request)), infrastructure, fetched);
+    auto preliminary = co_await FetchFile(Location(FilePath(request)), infrastructure, fetched);
     if (preliminary) co_return fetched;
     if (!transport::IsFileNotFound(preliminary.error())) co_return Fail(std::move(preliminary.error()));
 
@@ -54,11 +58,6 @@ class Sinan final : public DatasusFileSource {
     if (closed) co_return fetched;
     if (transport::IsFileNotFound(closed.error())) co_return Fail(std::move(preliminary.error()));
     co_return Fail(std::move(closed.error()));
-  }
-
- private:
-  std::string Path(const FetchRequest& request) const override {
-    return fmt::format(kEntry.location.path, FileName(request));
   }
 };
 

@@ -9,9 +9,7 @@ namespace {
 
 constexpr const catalog::Entry& kEntry = catalog::Find("datasus.sinasc");
 
-CoreError LiveBirthAssemblyFailure(std::string message) {
-  return CoreError::Decoding(fmt::format("Falha ao gerar RecordBatch canônico de nascidos vivos: {}", message));
-}
+constexpr char kLiveBirths[] = "nascidos vivos";
 
 constexpr CanonicalColumn kColumns[] = {
     {"record_id", false, Id("NUMERODN", "SINASC")},
@@ -30,20 +28,16 @@ constexpr CanonicalColumn kColumns[] = {
     {"congenital_anomaly", true, One("IDANOMAL")},
 };
 
-constexpr CanonicalTable kTable{kEntry.id, kColumns, &LiveBirthAssemblyFailure};
+constexpr CanonicalTable kTable{kEntry.id, kColumns, &CanonicalBatchFailureOf<kLiveBirths>};
 
-class Sinasc final : public DatasusFileSource {
- public:
-  Sinasc() : DatasusFileSource(kEntry, kTable) {}
-
- private:
-  std::string Path(const FetchRequest& request) const override {
-    return fmt::format(kEntry.location.path, Jurisdiction(request), request.year);
-  }
-};
+std::string FilePath(const FetchRequest& request) {
+  return fmt::format(kEntry.location.path, Jurisdiction(request), request.year);
+}
 
 }  // namespace
 
-std::shared_ptr<const DataSource> MakeSinascSource() { return std::make_shared<Sinasc>(); }
+std::shared_ptr<const DataSource> MakeSinascSource() {
+  return std::make_shared<DatasusFileSource>(kEntry, kTable, &FilePath);
+}
 
 }  // namespace zelnora::sources::datasus

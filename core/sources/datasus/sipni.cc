@@ -24,19 +24,15 @@ constexpr CanonicalColumn kColumns[] = {
 
 constexpr CanonicalTable kTable{kEntry.id, kColumns, &TransformFailure};
 
-class Sipni final : public DatasusFileSource {
- public:
-  Sipni() : DatasusFileSource(kEntry, kTable) {}
-
- private:
-  std::string Path(const FetchRequest& request) const override {
-    return fmt::format(kEntry.location.path,
-                       fmt::format("PNI{}{}.dbc", UpperJurisdiction(request), TwoDigitYear(request)));
-  }
-};
+std::string FilePath(const FetchRequest& request) {
+  return fmt::format(kEntry.location.path,
+                     fmt::format("PNI{}{}.dbc", UpperJurisdiction(request), TwoDigitYear(request)));
+}
 
 }  // namespace
 
-std::shared_ptr<const DataSource> MakeSipniSource() { return std::make_shared<Sipni>(); }
+std::shared_ptr<const DataSource> MakeSipniSource() {
+  return std::make_shared<DatasusFileSource>(kEntry, kTable, &FilePath);
+}
 
 }  // namespace zelnora::sources::datasus

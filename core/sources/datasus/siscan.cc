@@ -25,19 +25,15 @@ constexpr CanonicalColumn kColumns[] = {
 
 constexpr CanonicalTable kTable{kEntry.id, kColumns, &TransformFailure};
 
-class Siscan final : public DatasusFileSource {
- public:
-  Siscan() : DatasusFileSource(kEntry, kTable) {}
-
- private:
-  std::string Path(const FetchRequest& request) const override {
-    return fmt::format(kEntry.location.path, fmt::format("{}{}{}.dbc", UpperFilter(request, "exam_type", "MAM"),
-                                                         UpperJurisdiction(request), TwoDigitYear(request)));
-  }
-};
+std::string FilePath(const FetchRequest& request) {
+  return fmt::format(kEntry.location.path, fmt::format("{}{}{}.dbc", UpperFilter(request, "exam_type", "MAM"),
+                                                       UpperJurisdiction(request), TwoDigitYear(request)));
+}
 
 }  // namespace
 
-std::shared_ptr<const DataSource> MakeSiscanSource() { return std::make_shared<Siscan>(); }
+std::shared_ptr<const DataSource> MakeSiscanSource() {
+  return std::make_shared<DatasusFileSource>(kEntry, kTable, &FilePath);
+}
 
 }  // namespace zelnora::sources::datasus

@@ -24,18 +24,14 @@ constexpr CanonicalColumn kColumns[] = {
 
 constexpr CanonicalTable kTable{kEntry.id, kColumns, &TransformFailure};
 
-class Sisvan final : public DatasusFileSource {
- public:
-  Sisvan() : DatasusFileSource(kEntry, kTable) {}
-
- private:
-  std::string Path(const FetchRequest& request) const override {
-    return fmt::format(kEntry.location.path, fmt::format("VAN_{}_{}.dbc", UpperJurisdiction(request), request.year));
-  }
-};
+std::string FilePath(const FetchRequest& request) {
+  return fmt::format(kEntry.location.path, fmt::format("VAN_{}_{}.dbc", UpperJurisdiction(request), request.year));
+}
 
 }  // namespace
 
-std::shared_ptr<const DataSource> MakeSisvanSource() { return std::make_shared<Sisvan>(); }
+std::shared_ptr<const DataSource> MakeSisvanSource() {
+  return std::make_shared<DatasusFileSource>(kEntry, kTable, &FilePath);
+}
 
 }  // namespace zelnora::sources::datasus
