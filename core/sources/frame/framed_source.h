@@ -23,6 +23,7 @@ class FramedSource : public DataSource {
                                              const Infrastructure& infrastructure) const final;
 
  protected:
+  /// The primary location of `request`, from the source's catalog template.
   virtual std::string location(const FetchRequest& request) const = 0;
 };
 
@@ -41,9 +42,12 @@ class DownloadOnlySource : public FramedSource {
 };
 
 /// A source whose payload, a DBF table or a Parquet file, is mapped onto the
-/// schema row by row through its column rules. Every result, a zero-row one
-/// included, has the source's schema. A payload that cannot be decoded
-/// gives one zero-row batch.
+/// schema row by row through its column rules. A DBF table gives one batch;
+/// a Parquet file (recognised by its magic bytes) is read and mapped a
+/// batch of at most `kParquetBatchRows` rows at a time, one output batch
+/// each, with generated row identifiers counting across the whole file.
+/// Every result, a zero-row one included, has the source's schema; a
+/// payload that cannot be decoded gives one zero-row batch.
 class MappedSource : public FramedSource {
  public:
   /// The fields of the column rules, in order.
