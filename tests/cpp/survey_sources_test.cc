@@ -31,12 +31,10 @@ FetchRequest Request(std::uint16_t year, std::optional<std::string> jurisdiction
 
 const std::vector<std::string> kShapeA = {"ibge.munic", "ibge.pense", "ibge.pof", "environmental.prodes",
                                           "global.openaq"};
-const std::vector<std::string> kShapeB = {"ibge.censo",          "ibge.pnad",
-                                          "mds.cadunico",        "environmental.sisagua",
-                                          "environmental.inmet", "environmental.bdqueimadas",
-                                          "global.who_gho",      "global.ihme_gbd",
-                                          "global.copernicus_era5", "global.worldpop",
-                                          "global.paho_plisa"};
+const std::vector<std::string> kShapeB = {
+    "ibge.censo", "ibge.pnad", "mds.cadunico", "environmental.sisagua",
+    "environmental.inmet", "environmental.bdqueimadas", "global.who_gho", "global.ihme_gbd",
+    "global.copernicus_era5", "global.worldpop", "global.paho_plisa"};
 
 std::vector<std::string> AllSixteen() {
   auto ids = kShapeA;
