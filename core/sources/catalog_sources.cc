@@ -3,6 +3,10 @@
 #include <iterator>
 
 #include "sources/datasus/datasus_sources.h"
+#include "sources/environmental/environmental_sources.h"
+#include "sources/global/global_sources.h"
+#include "sources/ibge/ibge_sources.h"
+#include "sources/mds/mds_sources.h"
 
 namespace zelnora::sources {
 namespace {
@@ -19,6 +23,14 @@ SourceList CatalogSources() {
   SourceList sources;
   // First batch.
   Append(sources, datasus::DatasusSources());
+  Append(sources, {MakeIbgeCensoSource(), MakeIbgePnadSource(), MakeIbgePofSource(), MakeIbgePenseSource(),
+                   MakeIbgeMunicSource()});
+  Append(sources, {MakeMdsCadUnicoSource()});
+  Append(sources, {MakeEnvironmentalInmetSource(), MakeEnvironmentalBdQueimadasSource(),
+                   MakeEnvironmentalProdesSource(), MakeEnvironmentalSisaguaSource()});
+  // Second batch.
+  Append(sources, {MakeGlobalWhoGhoSource(), MakeGlobalIhmeGbdSource(), MakeGlobalCopernicusEra5Source(),
+                   MakeGlobalWorldPopSource(), MakeGlobalPahoPlisaSource(), MakeGlobalOpenAqSource()});
   return sources;
 }
 
