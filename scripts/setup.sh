@@ -16,6 +16,7 @@ system_packages=(
   libgtest-dev                          # C++ tests
   clang libclang-rt-14-dev              # libFuzzer targets with sanitizers
   curl                                  # second FTP client for the transfer benchmark
+  util-linux mount                      # unshare and mount: the stand-in DATASUS runs in private namespaces
 )
 missing=()
 for package in "${system_packages[@]}"; do

@@ -1,0 +1,77 @@
+"""Fixtures of the tests that run against a stand-in DATASUS. These tests
+run only inside the private namespaces that tests/python/test_datasus_standin.py
+creates, where the DATASUS host names resolve to loopback addresses."""
+
+import contextlib
+import pathlib
+import socket
+import sys
+
+import pytest
+
+SUPPORT = pathlib.Path(__file__).resolve().parents[1] / "support"
+sys.path.insert(0, str(SUPPORT))
+
+from isolated_network import DATASUS_HOSTS  # noqa: E402
+import standin_ftp  # noqa: E402
+
+SHARED_DATA = pathlib.Path(__file__).resolve().parents[2].parent / "shared" / "data"
+
+
+def pytest_configure(config):
+    # Never let these tests reach the real DATASUS servers.
+    for name, address in DATASUS_HOSTS.items():
+        if socket.gethostbyname(name) != address:
+            pytest.exit(
+                f"{name} não resolve para {address}: estes testes só rodam pelo "
+                "tests/python/test_datasus_standin.py, dentro do namespace isolado",
+                returncode=2,
+            )
+
+
+class StandIn:
+    """The trees served by the primary DATASUS server and by the secondary
+    one (ftp2), which a test fills before fetching."""
+
+    def __init__(self, root: pathlib.Path):
+        self.primary = root / "primary"
+        self.secondary = root / "secondary"
+        self.primary.mkdir(parents=True)
+        self.secondary.mkdir()
+
+    def publish(self, published, on_secondary: bool = False) -> pathlib.Path:
+        tree = self.secondary if on_secondary else self.primary
+        return standin_ftp.place(tree, published.path, published.content)
+
+    def withdraw(self, published) -> None:
+        (self.primary / published.path.lstrip("/")).unlink()
+
+
+@contextlib.contextmanager
+def _serving(root: pathlib.Path, bytes_per_second=None):
+    standin = StandIn(root)
+    primary = standin_ftp.serving(standin.primary, DATASUS_HOSTS["ftp.datasus.gov.br"], bytes_per_second)
+    secondary = standin_ftp.serving(standin.secondary, DATASUS_HOSTS["ftp2.datasus.gov.br"], bytes_per_second)
+    with primary, secondary:
+        yield standin
+
+
+@pytest.fixture
+def datasus(tmp_path):
+    with _serving(tmp_path / "ftp") as standin:
+        yield standin
+
+
+@pytest.fixture
+def slow_datasus(tmp_path):
+    """The stand-in sending every download at 64 kB/s."""
+    with _serving(tmp_path / "ftp", bytes_per_second=64 * 1024) as standin:
+        yield standin
+
+
+@pytest.fixture
+def shared_data():
+    """Folder of the real DATASUS sample files; skips when it is absent."""
+    if not SHARED_DATA.is_dir():
+        pytest.skip("../shared/data não está disponível")
+    return SHARED_DATA
