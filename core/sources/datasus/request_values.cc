@@ -16,9 +16,7 @@ constexpr std::string_view kPortalRoot = "/transferencia-download-de-arquivos";
 
 }  // namespace
 
-std::string_view Jurisdiction(const FetchRequest& request) {
-  return request.jurisdiction ? std::string_view(*request.jurisdiction) : kWholeCountry;
-}
+std::string_view Jurisdiction(const FetchRequest& request) { return JurisdictionOr(request, kWholeCountry); }
 
 std::string UpperJurisdiction(const FetchRequest& request) { return ToUpperUnicode(Jurisdiction(request)); }
 
@@ -26,11 +24,6 @@ std::string TwoDigitYear(const FetchRequest& request) { return fmt::format("{:02
 
 std::string TwoDigitMonth(const FetchRequest& request) {
   return fmt::format("{:02}", request.month ? unsigned{*request.month} : kJanuary);
-}
-
-std::string_view Filter(const FetchRequest& request, std::string_view key, std::string_view fallback) {
-  const auto found = request.extra_filters.find(std::string(key));
-  return found == request.extra_filters.end() ? fallback : std::string_view(found->second);
 }
 
 std::string UpperFilter(const FetchRequest& request, std::string_view key, std::string_view fallback) {

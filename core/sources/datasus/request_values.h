@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "domain/application/fetch_request.h"
+#include "sources/request_values.h"
 
 // The parts of DATASUS file names taken from a request.
 namespace zelnora::sources::datasus {
@@ -21,10 +22,7 @@ std::string TwoDigitYear(const FetchRequest& request);
 /// The month, zero-padded to two digits; January when absent.
 std::string TwoDigitMonth(const FetchRequest& request);
 
-/// The `extra_filters` value under exactly `key`, or `fallback`.
-std::string_view Filter(const FetchRequest& request, std::string_view key, std::string_view fallback);
-
-/// That value upper-cased with full Unicode rules.
+/// The `extra_filters` value under `key` (or `fallback`) upper-cased with full Unicode rules.
 std::string UpperFilter(const FetchRequest& request, std::string_view key, std::string_view fallback);
 
 /// The two mirrors of a file on the primary DATASUS server: the HTTPS

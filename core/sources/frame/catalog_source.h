@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "sources/catalog.h"
-#include "sources/frame/request_values.h"
+#include "sources/request_values.h"
 
 namespace zelnora::sources {
 

@@ -5,6 +5,7 @@
 #include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
 #include "sources/global/global_sources.h"
+#include "sources/request_values.h"
 
 namespace zelnora::sources {
 namespace {
@@ -18,10 +19,8 @@ constexpr std::string_view kDefaultIndicator = "WHOSIS_000001";
 class WhoGhoSource final : public CatalogSource<"global.who_gho", MappedSource> {
  protected:
   std::string location(const FetchRequest& request) const override {
-    const auto indicator = request.extra_filters.find("indicator");
-    const std::string_view code =
-        indicator == request.extra_filters.end() ? kDefaultIndicator : std::string_view(indicator->second);
-    return catalog::Url(kEntry.location, fmt::format(kEntry.location.path, code, request.year));
+    return catalog::Url(kEntry.location,
+                        fmt::format(kEntry.location.path, Filter(request, "indicator", kDefaultIndicator), request.year));
   }
 
   // The indicator code column falls back to the fixed default, not to the

@@ -2,7 +2,7 @@
 
 #include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
-#include "sources/frame/request_values.h"
+#include "sources/request_values.h"
 #include "sources/ibge/ibge_sources.h"
 
 namespace zelnora::sources {

@@ -1,4 +1,4 @@
-#include "sources/frame/request_values.h"
+#include "sources/request_values.h"
 
 #include "domain/transforms/unicode_text.h"
 
@@ -10,6 +10,11 @@ std::string_view JurisdictionOr(const FetchRequest& request, std::string_view fa
 
 std::string LowerJurisdictionOr(const FetchRequest& request, std::string_view fallback) {
   return ToLowerUnicode(JurisdictionOr(request, fallback));
+}
+
+std::string_view Filter(const FetchRequest& request, std::string_view key, std::string_view fallback) {
+  const auto found = request.extra_filters.find(std::string(key));
+  return found == request.extra_filters.end() ? fallback : std::string_view(found->second);
 }
 
 }  // namespace zelnora::sources
