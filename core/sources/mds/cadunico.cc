@@ -2,8 +2,8 @@
 
 #include "sources/frame/catalog_source.h"
 #include "sources/frame/framed_source.h"
-#include "sources/request_values.h"
 #include "sources/mds/mds_sources.h"
+#include "sources/request_values.h"
 
 namespace zelnora::sources {
 namespace {
