@@ -447,6 +447,9 @@ TEST_F(DatasusSourcesTest, SiasusSplitFilesComeInLetteredParts) {
   ASSERT_EQ(fetched->batches.size(), 2u);
   EXPECT_EQ(CellTexts(*fetched->batches[0], "patient_municipality"), (Cells{"3550308", "3304557"}));
   EXPECT_EQ(CellTexts(*fetched->batches[1], "patient_municipality"), (Cells{"1200401"}));
+  // Placeholder identifiers number the rows of the whole fetch, not of each part.
+  EXPECT_EQ(CellTexts(*fetched->batches[0], "record_id"), (Cells{"AMB_0", "AMB_1"}));
+  EXPECT_EQ(CellTexts(*fetched->batches[1], "record_id"), (Cells{"AMB_2"}));
   ASSERT_EQ(fetched->downloads.size(), 2u);
   EXPECT_EQ(fetched->downloads[0].location, base + "a.dbc");
   EXPECT_EQ(fetched->downloads[0].sha256, Sha256Hex(part_a));

@@ -169,6 +169,8 @@ def test_split_outpatient_month_comes_back_whole_in_part_order(datasus, tmp_path
 
     frame = wrapper.to_polars()
     assert frame["quantity_produced"].to_list() == [0, 1, 2, 1000, 1001, 2000, 2001, 2002, 2003]
+    # Real PA files carry no document id: the placeholders stay unique across parts.
+    assert frame["record_id"].to_list() == [f"AMB_{row}" for row in range(9)]
     assert set(frame["service_date"]) == {datetime.date(2022, 1, 1)}
     assert set(frame["facility_municipality"]) == {"3550308"}
     manifest = manifest_of(wrapper, tmp_path)

@@ -34,11 +34,12 @@ Result<std::shared_ptr<arrow::RecordBatch>> AssembleBatch(std::shared_ptr<arrow:
   return batch;
 }
 
-Result<std::shared_ptr<arrow::RecordBatch>> MapToCanonical(const DecodedTable& table, const CanonicalTable& mapping) {
+Result<std::shared_ptr<arrow::RecordBatch>> MapToCanonical(const DecodedTable& table, const CanonicalTable& mapping,
+                                                           std::int64_t first_row) {
   std::vector<std::shared_ptr<arrow::Array>> columns;
   columns.reserve(mapping.columns.size());
   for (const auto& column : mapping.columns) {
-    auto built = BuildColumn(column.rule, table);
+    auto built = BuildColumn(column.rule, table, first_row);
     if (!built.ok()) return Fail(mapping.assembly_failure(built.status().message()));
     columns.push_back(std::move(*built));
   }

@@ -61,7 +61,9 @@ Result<std::shared_ptr<arrow::RecordBatch>> AssembleBatch(std::shared_ptr<arrow:
                                                           std::vector<std::shared_ptr<arrow::Array>> columns,
                                                           AssemblyFailure failure);
 
-/// Every canonical column of `mapping` over `table`, assembled into one batch.
-Result<std::shared_ptr<arrow::RecordBatch>> MapToCanonical(const DecodedTable& table, const CanonicalTable& mapping);
+/// Every canonical column of `mapping` over `table`, assembled into one
+/// batch; `first_row` as for `BuildColumn`.
+Result<std::shared_ptr<arrow::RecordBatch>> MapToCanonical(const DecodedTable& table, const CanonicalTable& mapping,
+                                                           std::int64_t first_row = 0);
 
 }  // namespace zelnora::sources::datasus

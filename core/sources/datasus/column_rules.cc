@@ -96,7 +96,8 @@ std::optional<float> RoundedToFloat(std::optional<double> value) {
 
 class ColumnBuilder {
  public:
-  explicit ColumnBuilder(const DecodedTable& table) : table_(table), rows_(table.num_rows()) {}
+  ColumnBuilder(const DecodedTable& table, std::int64_t first_row)
+      : table_(table), rows_(table.num_rows()), first_row_(first_row) {}
 
   using Built = arrow::Result<std::shared_ptr<arrow::Array>>;
 
@@ -108,7 +109,7 @@ class ColumnBuilder {
       // column is not consulted for it.
       const auto value = columns.Read(TextValue, row);
       if (value && !value->empty()) return value;
-      placeholder = fmt::format("{}_{}", rule.prefix, row);
+      placeholder = fmt::format("{}_{}", rule.prefix, first_row_ + row);
       return placeholder;
     });
   }
@@ -265,6 +266,7 @@ class ColumnBuilder {
 
   const DecodedTable& table_;
   std::int64_t rows_;
+  std::int64_t first_row_;
 };
 
 }  // namespace
@@ -280,8 +282,9 @@ std::shared_ptr<arrow::DataType> OutputType(const ColumnRule& rule) {
       rule);
 }
 
-arrow::Result<std::shared_ptr<arrow::Array>> BuildColumn(const ColumnRule& rule, const DecodedTable& table) {
-  return std::visit(ColumnBuilder(table), rule);
+arrow::Result<std::shared_ptr<arrow::Array>> BuildColumn(const ColumnRule& rule, const DecodedTable& table,
+                                                         std::int64_t first_row) {
+  return std::visit(ColumnBuilder(table, first_row), rule);
 }
 
 }  // namespace zelnora::sources::datasus

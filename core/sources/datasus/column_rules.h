@@ -208,8 +208,10 @@ inline constexpr ColumnRule kNoCell = rules::NoCell{};
 std::shared_ptr<arrow::DataType> OutputType(const ColumnRule& rule);
 
 /// The column `rule` builds over every row of `table`, in one pass with its
-/// builder reserved up front. Fails only when the column library cannot
-/// allocate.
-arrow::Result<std::shared_ptr<arrow::Array>> BuildColumn(const ColumnRule& rule, const DecodedTable& table);
+/// builder reserved up front. `first_row` is the number, within the whole
+/// fetch, of the table's first row (placeholder identifiers count from it).
+/// Fails only when the column library cannot allocate.
+arrow::Result<std::shared_ptr<arrow::Array>> BuildColumn(const ColumnRule& rule, const DecodedTable& table,
+                                                         std::int64_t first_row = 0);
 
 }  // namespace zelnora::sources::datasus

@@ -1,5 +1,6 @@
 #include "sources/datasus/datasus_source.h"
 
+#include <arrow/record_batch.h>
 #include <arrow/type.h>
 
 #include <iterator>
@@ -43,7 +44,12 @@ asio::awaitable<Status> DatasusFileSource::FetchFile(std::string location, const
                                                      SourceFetch& into) const {
   auto downloaded = co_await DownloadFile(*infrastructure.transport, std::move(location));
   if (!downloaded) co_return Fail(std::move(downloaded.error()));
-  auto decoded = DecodeDbc(downloaded->bytes, infrastructure.decompressor, table_);
+  // Parts of one fetch (the lettered files of a split month) number their
+  // rows on from the parts before them, so placeholder identifiers stay
+  // unique across the fetch.
+  std::int64_t rows_before = 0;
+  for (const auto& batch : into.batches) rows_before += batch->num_rows();
+  auto decoded = DecodeDbc(downloaded->bytes, infrastructure.decompressor, table_, rows_before);
   if (!decoded) co_return Fail(std::move(decoded.error()));
   into.downloads.push_back(std::move(downloaded->file));
   into.batches.insert(into.batches.end(), std::make_move_iterator(decoded->batches.begin()),

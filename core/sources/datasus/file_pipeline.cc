@@ -26,7 +26,7 @@ asio::awaitable<Result<DownloadedPayload>> DownloadFile(const transport::Payload
 }
 
 Result<DecodedPayload> DecodeDbc(std::span<const std::uint8_t> dbc, const blast::DbcDecompressor& decompressor,
-                                 const CanonicalTable& mapping) {
+                                 const CanonicalTable& mapping, std::int64_t first_row) {
   DecodedPayload decoded;
   auto dbf = decompressor.Decompress(dbc);
   if (!dbf) return Fail(std::move(dbf.error()));
@@ -38,7 +38,7 @@ Result<DecodedPayload> DecodeDbc(std::span<const std::uint8_t> dbc, const blast:
   std::vector<std::uint8_t>().swap(*dbf);
   decoded.steps.push_back({"dbf_decode", {{"rows", (*raw)->num_rows()}, {"columns", (*raw)->num_columns()}}});
 
-  auto batch = MapToCanonical(DecodedTable(*raw), mapping);
+  auto batch = MapToCanonical(DecodedTable(*raw), mapping, first_row);
   if (!batch) return Fail(std::move(batch.error()));
   decoded.steps.push_back({"canonical_mapping",
                            {{"source_id", mapping.source_id},

@@ -28,9 +28,10 @@ asio::awaitable<Result<DownloadedPayload>> DownloadFile(const transport::Payload
                                                         std::string location);
 
 /// Decompresses a `.dbc` file, decodes its DBF table and maps it onto
-/// `mapping`: one canonical batch and the three steps taken. Errors of each
+/// `mapping`: one canonical batch and the three steps taken. `first_row` is
+/// the number of rows the fetch holds before this file's. Errors of each
 /// stage pass unchanged.
 Result<DecodedPayload> DecodeDbc(std::span<const std::uint8_t> dbc, const blast::DbcDecompressor& decompressor,
-                                 const CanonicalTable& mapping);
+                                 const CanonicalTable& mapping, std::int64_t first_row = 0);
 
 }  // namespace zelnora::sources::datasus

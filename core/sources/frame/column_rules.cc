@@ -113,7 +113,7 @@ ColumnRule BoundedInteger(std::string_view name, std::shared_ptr<arrow::DataType
 // their column machinery.
 ColumnRule Shared(std::string_view name, Nullability nullability, datasus::ColumnRule rule) {
   return Rule(name, datasus::OutputType(rule), nullability,
-              [rule](const TableRows& rows) { return datasus::BuildColumn(rule, rows.table); });
+              [rule](const TableRows& rows) { return datasus::BuildColumn(rule, rows.table, rows.first_row); });
 }
 
 std::optional<float> AsFloat(std::optional<double> value) {
