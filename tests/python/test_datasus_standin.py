@@ -21,7 +21,8 @@ def test_engine_against_a_stand_in_datasus():
         pytest.skip(reason)
     command = [sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", str(TESTS / "datasus_standin")]
     environment = dict(os.environ, PYTHONPATH=str(TESTS / "support"))
+    # A fetch that no longer reacts to cancellation would otherwise hang the run.
     result = isolated_network.run_isolated(
-        command, isolated_network.DATASUS_HOSTS, capture_output=True, text=True, env=environment
+        command, isolated_network.DATASUS_HOSTS, capture_output=True, text=True, env=environment, timeout=600
     )
     assert result.returncode == 0, result.stdout + result.stderr
