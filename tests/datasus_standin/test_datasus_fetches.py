@@ -134,6 +134,8 @@ def test_admissions_of_two_years_concatenate_with_csap(datasus, tmp_path):
     assert metrics["csap_proportion"] == pytest.approx(0.5)
     assert metrics["total_cost"] == pytest.approx(16250.0)
     assert metrics["avoidable_cost"] == pytest.approx(2 * (812.5 + 1625.0))
+    assert metrics["avoidable_cost_proportion"] == pytest.approx(30.0)  # a percentage
+    assert metrics["avoidable_days"] == 4 * 4
     assert metrics["csap_rate_per_10k"] == pytest.approx(0.4)
 
 
