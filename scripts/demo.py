@@ -10,7 +10,6 @@ Com --live, as mesmas buscas vão aos servidores reais do DATASUS.
 import argparse
 import os
 import pathlib
-import socket
 import sys
 import tempfile
 
@@ -23,8 +22,8 @@ import datasus_tables as tables  # noqa: E402
 import isolated_network  # noqa: E402
 import standin_ftp  # noqa: E402
 import zelnora  # noqa: E402
+from sample_files import SHARED_DATA  # noqa: E402
 
-SHARED_DATA = ROOT.parent / "shared" / "data"
 OUTPUT = ROOT / "build" / "demo"
 # Residents of the state of São Paulo (IBGE, Censo 2022), for the CSAP rate.
 SAO_PAULO_POPULATION = 44_411_238
@@ -107,13 +106,6 @@ def run_in_standin() -> int:
         return isolated_network.run_isolated(inside, isolated_network.DATASUS_HOSTS).returncode
 
 
-def inside_standin() -> bool:
-    try:
-        return socket.gethostbyname("ftp.datasus.gov.br") == isolated_network.DATASUS_HOSTS["ftp.datasus.gov.br"]
-    except OSError:
-        return False
-
-
 def run_live() -> int:
     try:
         show_fetches()
@@ -132,7 +124,7 @@ def main() -> int:
     if options.live:
         return run_live()
     if options.served_from:
-        if not inside_standin():
+        if not isolated_network.resolves_as(isolated_network.DATASUS_HOSTS):
             raise SystemExit("--served-from só roda dentro dos namespaces do DATASUS substituto")
         with standin_ftp.serving(pathlib.Path(options.served_from)):
             show_fetches()

@@ -31,6 +31,8 @@ using testing::FileNotFoundFailure;
 using testing::MakeDbcTable;
 using Cells = std::vector<std::string>;
 
+// The DATASUS locations here are only compared as text and used as keys of
+// the in-memory test transport: no test of this file opens a connection.
 constexpr std::string_view kFtp = "ftp://ftp.datasus.gov.br/dissemin/publicos";
 
 FieldSpec C(std::string name, std::uint8_t length) { return {std::move(name), 'C', length}; }

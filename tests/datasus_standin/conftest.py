@@ -4,7 +4,6 @@ creates, where the DATASUS host names resolve to loopback addresses."""
 
 import contextlib
 import pathlib
-import socket
 import sys
 
 import pytest
@@ -12,21 +11,21 @@ import pytest
 SUPPORT = pathlib.Path(__file__).resolve().parents[1] / "support"
 sys.path.insert(0, str(SUPPORT))
 
-from isolated_network import DATASUS_HOSTS  # noqa: E402
+from isolated_network import DATASUS_HOSTS, resolves_as  # noqa: E402
+from sample_files import shared_data  # noqa: E402, F401
 import standin_ftp  # noqa: E402
 
-SHARED_DATA = pathlib.Path(__file__).resolve().parents[2].parent / "shared" / "data"
+OUTSIDE_NAMESPACE = (
+    "fora do namespace isolado (os nomes do DATASUS não apontam para o loopback): "
+    "estes testes rodam pelo tests/python/test_datasus_standin.py"
+)
 
 
-def pytest_configure(config):
+def pytest_collection_modifyitems(config, items):
     # Never let these tests reach the real DATASUS servers.
-    for name, address in DATASUS_HOSTS.items():
-        if socket.gethostbyname(name) != address:
-            pytest.exit(
-                f"{name} não resolve para {address}: estes testes só rodam pelo "
-                "tests/python/test_datasus_standin.py, dentro do namespace isolado",
-                returncode=2,
-            )
+    if not resolves_as(DATASUS_HOSTS):
+        for item in items:
+            item.add_marker(pytest.mark.skip(reason=OUTSIDE_NAMESPACE))
 
 
 class StandIn:
@@ -67,11 +66,3 @@ def slow_datasus(tmp_path):
     """The stand-in sending every download at 64 kB/s."""
     with _serving(tmp_path / "ftp", bytes_per_second=64 * 1024) as standin:
         yield standin
-
-
-@pytest.fixture
-def shared_data():
-    """Folder of the real DATASUS sample files; skips when it is absent."""
-    if not SHARED_DATA.is_dir():
-        pytest.skip("../shared/data não está disponível")
-    return SHARED_DATA

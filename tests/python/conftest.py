@@ -1,13 +1,7 @@
 import pathlib
+import sys
 
-import pytest
+# The shared test support (servers, fixtures, file writers) lives in tests/support.
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 
-SHARED_DATA = pathlib.Path(__file__).resolve().parents[2].parent / "shared" / "data"
-
-
-@pytest.fixture
-def shared_data():
-    """Folder of the real DATASUS sample files; skips when it is absent."""
-    if not SHARED_DATA.is_dir():
-        pytest.skip("../shared/data não está disponível")
-    return SHARED_DATA
+from sample_files import shared_data  # noqa: E402, F401

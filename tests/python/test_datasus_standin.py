@@ -9,20 +9,20 @@ import sys
 
 import pytest
 
-TESTS = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(TESTS / "support"))
+import isolated_network
 
-import isolated_network  # noqa: E402
+TESTS = pathlib.Path(__file__).resolve().parents[1]
 
 
 def test_engine_against_a_stand_in_datasus():
     reason = isolated_network.unavailable_reason()
     if reason is not None:
         pytest.skip(reason)
-    command = [sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", str(TESTS / "datasus_standin")]
+    command = [sys.executable, "-m", "pytest", "-q", "-rs", "-p", "no:cacheprovider", str(TESTS / "datasus_standin")]
     environment = dict(os.environ, PYTHONPATH=str(TESTS / "support"))
     # A fetch that no longer reacts to cancellation would otherwise hang the run.
     result = isolated_network.run_isolated(
         command, isolated_network.DATASUS_HOSTS, capture_output=True, text=True, env=environment, timeout=600
     )
     assert result.returncode == 0, result.stdout + result.stderr
+    assert "fora do namespace isolado" not in result.stdout, result.stdout

@@ -28,9 +28,11 @@ def dbf_bytes(fields: Sequence[Field], rows: Iterable[Mapping[str, object]], enc
     records = [_record(fields, row, encoding) for row in rows]
     record_length = 1 + sum(field.length for field in fields)
     header_length = 32 + 32 * len(fields) + 1
-    header = struct.pack("<B3sIHH20x", 0x03, bytes([122, 6, 1]), len(records), header_length, record_length)
+    last_update = bytes([2022 - 1900, 6, 1])
+    header = struct.pack("<B3sIHH20x", 0x03, last_update, len(records), header_length, record_length)
     descriptors = b"".join(
-        struct.pack("<11sc4xBB14x", field.name.encode("ascii"), field.type.encode("ascii"), field.length, field.decimals)
+        struct.pack("<11sc4xBB14x", field.name.encode("ascii"), field.type.encode("ascii"), field.length,
+                    field.decimals)
         for field in fields
     )
     return header + descriptors + b"\r" + b"".join(records) + b"\x1a"

@@ -49,6 +49,15 @@ def unavailable_reason() -> str | None:
     return None
 
 
+def resolves_as(hosts: Mapping[str, str]) -> bool:
+    """Whether every host of `hosts` resolves to its address here: true only
+    inside namespaces made by `run_isolated` with those hosts."""
+    try:
+        return all(socket.gethostbyname(name) == address for name, address in hosts.items())
+    except OSError:
+        return False
+
+
 def run_isolated(
     command: Sequence[str], hosts: Mapping[str, str], **run_options: object
 ) -> subprocess.CompletedProcess:

@@ -19,8 +19,8 @@ constexpr std::string_view kDefaultIndicator = "WHOSIS_000001";
 class WhoGhoSource final : public CatalogSource<"global.who_gho", MappedSource> {
  protected:
   std::string location(const FetchRequest& request) const override {
-    return catalog::Url(kEntry.location,
-                        fmt::format(kEntry.location.path, Filter(request, "indicator", kDefaultIndicator), request.year));
+    const std::string_view indicator = Filter(request, "indicator", kDefaultIndicator);
+    return catalog::Url(kEntry.location, fmt::format(kEntry.location.path, indicator, request.year));
   }
 
   // The indicator code column falls back to the fixed default, not to the
