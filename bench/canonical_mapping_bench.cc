@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "dbf_fixture.h"
-#include "decoders/dbf/reader.h"
+#include "codecs/dbf/reader.h"
 #include "sources/datasus/datasus_source.h"
 #include "sources/datasus/datasus_sources.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/analytics/csap.h"
+#include "engine/csap_admissions.h"
 
 namespace {
 

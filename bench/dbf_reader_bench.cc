@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "dbf_fixture.h"
-#include "decoders/dbf/reader.h"
+#include "codecs/dbf/reader.h"
 
 namespace {
 

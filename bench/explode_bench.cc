@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "decoders/blast/dbc_decompressor.h"
+#include "codecs/blast/dbc_decompressor.h"
 #include "reference_explode.h"
 #include "support/dcl_encoder.h"
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "infrastructure/async_runtime.h"
-#include "infrastructure/transport/ftp_transport.h"
+#include "io/async_runtime.h"
+#include "io/transport/ftp_transport.h"
 #include "support/ftp_server_process.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "domain/transforms/h3_cell.h"
+#include "health/h3_cell.h"
 
 int main(int argc, char** argv) {
   const std::size_t points = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;

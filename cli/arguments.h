@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "domain/application/error.h"
+#include "base/error.h"
 
 namespace zelnora::cli {
 

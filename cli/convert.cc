@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "decoders/blast/dbc_decompressor.h"
-#include "decoders/dbf/reader.h"
+#include "codecs/blast/dbc_decompressor.h"
+#include "codecs/dbf/reader.h"
 #include "remote_input.h"
 
 namespace zelnora::cli {

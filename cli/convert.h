@@ -1,7 +1,7 @@
 #pragma once
 
 #include "arguments.h"
-#include "domain/application/error.h"
+#include "base/error.h"
 
 namespace zelnora::cli {
 

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <string>
 
-#include "infrastructure/async_runtime.h"
-#include "infrastructure/transport/ftp_transport.h"
+#include "io/async_runtime.h"
+#include "io/transport/ftp_transport.h"
 
 namespace zelnora::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/application/error.h"
+#include "base/error.h"
 
 namespace zelnora::cli {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "decoders/blast/dbc_decompressor.h"
+#include "codecs/blast/dbc_decompressor.h"
 #include "reference_explode.h"
 
 namespace {

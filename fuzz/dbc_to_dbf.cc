@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "decoders/blast/dbc_decompressor.h"
+#include "codecs/blast/dbc_decompressor.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "decoders/dbf/reader.h"
+#include "codecs/dbf/reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto batch = zelnora::dbf::ReadDbf(std::span<const std::uint8_t>(data, size));

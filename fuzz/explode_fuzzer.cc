@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstdio>
 
-#include "decoders/blast/dbc_decompressor.h"
+#include "codecs/blast/dbc_decompressor.h"
 #include "reference_explode.h"
 
 namespace {

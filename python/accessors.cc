@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "callable.h"
-#include "domain/transforms/unicode_text.h"
+#include "base/unicode_text.h"
 #include "engine_state.h"
 #include "errors.h"
 #include "fetch_calls.h"

@@ -1,6 +1,6 @@
 #include "csap_evaluation.h"
 
-#include "domain/analytics/csap.h"
+#include "engine/csap_admissions.h"
 #include "errors.h"
 #include "results.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "callable.h"
-#include "domain/analytics/csap_groups.h"
+#include "health/csap_groups.h"
 
 namespace zelnora::python {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "domain/application/fetch_pipeline.h"
-#include "infrastructure/async_runtime.h"
+#include "engine/fetch_pipeline.h"
+#include "io/async_runtime.h"
 
 namespace zelnora::python {
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <string_view>
 
-#include "domain/application/error.h"
+#include "base/error.h"
 #include "python_api.h"
 
 namespace zelnora::python {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "converters.h"
-#include "domain/application/fetch_request.h"
+#include "sources/fetch_request.h"
 #include "engine_state.h"
 #include "object_ref.h"
 

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "callable.h"
-#include "domain/transforms/h3_cell.h"
-#include "domain/transforms/s2_cell.h"
+#include "health/h3_cell.h"
+#include "health/s2_cell.h"
 
 namespace zelnora::python {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "callable.h"
-#include "domain/transforms/ibge.h"
+#include "health/ibge.h"
 
 namespace zelnora::python {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "callable.h"
-#include "domain/transforms/epidemiology.h"
+#include "health/epidemiology.h"
 
 namespace zelnora::python {
 namespace {

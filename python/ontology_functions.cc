@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "callable.h"
-#include "domain/transforms/ontology.h"
+#include "health/ontology.h"
 
 namespace zelnora::python {
 namespace {

@@ -18,7 +18,7 @@
 #include "callable.h"
 #include "errors.h"
 #include "heap_types.h"
-#include "infrastructure/whole_file.h"
+#include "io/whole_file.h"
 #include "native_object.h"
 
 namespace zelnora::python {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "converters.h"
-#include "domain/application/fair_manifest.h"
+#include "engine/fair_manifest.h"
 #include "object_ref.h"
 #include "python_api.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/application/error.h"
+#include "base/error.h"
 #include "errors.h"
 #include "object_ref.h"
 #include "python_api.h"

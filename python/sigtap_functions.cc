@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "callable.h"
-#include "domain/transforms/sigtap.h"
+#include "health/sigtap.h"
 
 namespace zelnora::python {
 namespace {

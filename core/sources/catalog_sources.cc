@@ -5,8 +5,8 @@
 #include "sources/datasus/datasus_sources.h"
 #include "sources/environmental/environmental_sources.h"
 #include "sources/global/global_sources.h"
-#include "sources/ibge/ibge_sources.h"
-#include "sources/mds/mds_sources.h"
+#include "sources/surveys/ibge_sources.h"
+#include "sources/surveys/mds_sources.h"
 
 namespace zelnora::sources {
 namespace {

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "decoders/blast/dbc_decompressor.h"
-#include "domain/application/error.h"
-#include "domain/application/fetch_request.h"
-#include "infrastructure/transport/payload_transport.h"
+#include "codecs/blast/dbc_decompressor.h"
+#include "base/error.h"
+#include "sources/fetch_request.h"
+#include "io/transport/payload_transport.h"
 
 namespace arrow {
 class RecordBatch;

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "infrastructure/transport/ftp_transport.h"
+#include "io/transport/ftp_transport.h"
 
 // Every remote host the catalog names, in one place. Locations are built as
 // scheme, "://", one of these hosts, then the source's path.

@@ -1,6 +1,6 @@
 #include "sources/request_values.h"
 
-#include "domain/transforms/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace zelnora::sources {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/application/fetch_request.h"
+#include "sources/fetch_request.h"
 
 // Values every source reads from a request the same way.
 namespace zelnora::sources {

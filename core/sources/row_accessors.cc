@@ -12,9 +12,9 @@
 #include <system_error>
 #include <utility>
 
-#include "decoders/dbf/values.h"
-#include "domain/transforms/ascii.h"
-#include "domain/transforms/unicode_text.h"
+#include "codecs/dbf/values.h"
+#include "base/ascii.h"
+#include "base/unicode_text.h"
 
 namespace zelnora::sources {
 namespace {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "domain/application/error.h"
+#include "base/error.h"
 #include "sources/data_source.h"
 
 namespace zelnora::sources {

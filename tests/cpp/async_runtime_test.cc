@@ -9,7 +9,7 @@
 #include <memory>
 #include <system_error>
 
-#include "infrastructure/async_runtime.h"
+#include "io/async_runtime.h"
 
 namespace zelnora {
 namespace {

@@ -1,10 +1,10 @@
-#include "domain/analytics/csap_groups.h"
+#include "health/csap_groups.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "domain/transforms/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace zelnora::csap {
 namespace {

@@ -1,4 +1,4 @@
-#include "domain/analytics/csap.h"
+#include "engine/csap_admissions.h"
 
 #include <arrow/api.h>
 #include <arrow/json/from_string.h>

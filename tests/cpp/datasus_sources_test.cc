@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "decoders/dbf/reader.h"
-#include "domain/transforms/ibge.h"
-#include "infrastructure/async_runtime.h"
-#include "infrastructure/digest.h"
+#include "codecs/dbf/reader.h"
+#include "health/ibge.h"
+#include "io/async_runtime.h"
+#include "base/sha256.h"
 #include "sources/datasus/datasus_source.h"
 #include "sources/source_registry.h"
 #include "support/arrow_cells.h"

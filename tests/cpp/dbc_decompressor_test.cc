@@ -1,4 +1,4 @@
-#include "decoders/blast/dbc_decompressor.h"
+#include "codecs/blast/dbc_decompressor.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

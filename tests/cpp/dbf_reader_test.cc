@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dbf_fixture.h"
-#include "decoders/blast/dbc_decompressor.h"
-#include "decoders/dbf/header.h"
-#include "decoders/dbf/reader.h"
+#include "codecs/blast/dbc_decompressor.h"
+#include "codecs/dbf/header.h"
+#include "codecs/dbf/reader.h"
 
 namespace zelnora::dbf {
 namespace {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "decoders/dbf/text.h"
-#include "decoders/dbf/values.h"
+#include "codecs/dbf/text.h"
+#include "codecs/dbf/values.h"
 
 namespace zelnora::dbf {
 namespace {

@@ -1,4 +1,4 @@
-#include "domain/transforms/epidemiology.h"
+#include "health/epidemiology.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "domain/application/error.h"
+#include "base/error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "decoders/blast/explode.h"
+#include "codecs/blast/explode.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "decoders/blast/dbc_decompressor.h"
+#include "codecs/blast/dbc_decompressor.h"
 #include "reference_explode.h"
 #include "support/dcl_encoder.h"
 

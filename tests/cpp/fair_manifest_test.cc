@@ -1,13 +1,13 @@
-#include "domain/application/fair_manifest.h"
+#include "engine/fair_manifest.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 
-#include "domain/application/provenance_trail.h"
-#include "domain/application/rfc3339.h"
-#include "domain/application/uuid.h"
+#include "engine/provenance_trail.h"
+#include "base/rfc3339.h"
+#include "base/uuid.h"
 
 namespace zelnora {
 namespace {

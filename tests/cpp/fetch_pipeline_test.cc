@@ -1,4 +1,4 @@
-#include "domain/application/fetch_pipeline.h"
+#include "engine/fetch_pipeline.h"
 
 #include <arrow/api.h>
 #include <asio/bind_cancellation_slot.hpp>
@@ -15,8 +15,8 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
-#include "domain/application/hive_parquet_store.h"
-#include "infrastructure/async_runtime.h"
+#include "io/cache/hive_parquet_store.h"
+#include "io/async_runtime.h"
 #include "pipeline_fixture.h"
 
 namespace zelnora {

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "infrastructure/transport/ftp_reply.h"
-#include "infrastructure/transport/ftp_url.h"
+#include "io/transport/ftp_reply.h"
+#include "io/transport/ftp_url.h"
 
 namespace zelnora::transport {
 namespace {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "infrastructure/async_runtime.h"
-#include "infrastructure/transport/ftp_transport.h"
+#include "io/async_runtime.h"
+#include "io/transport/ftp_transport.h"
 #include "support/ftp_server_process.h"
 
 namespace zelnora::transport {

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "infrastructure/async_runtime.h"
-#include "infrastructure/transport/ftp_control.h"
-#include "infrastructure/transport/ftp_failure.h"
-#include "infrastructure/transport/ftp_transport.h"
+#include "io/async_runtime.h"
+#include "io/transport/ftp_control.h"
+#include "io/transport/ftp_failure.h"
+#include "io/transport/ftp_transport.h"
 #include "support/memory_transport.h"
 #include "support/scripted_ftp_server.h"
 

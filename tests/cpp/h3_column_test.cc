@@ -1,4 +1,4 @@
-#include "domain/transforms/h3_column.h"
+#include "engine/h3_column.h"
 
 #include <cmath>
 #include <limits>
@@ -8,7 +8,7 @@
 #include <arrow/api.h>
 #include <gtest/gtest.h>
 
-#include "domain/transforms/h3_cell.h"
+#include "health/h3_cell.h"
 
 namespace zelnora::h3 {
 namespace {

@@ -1,11 +1,11 @@
-#include "decoders/blast/huffman.h"
+#include "codecs/blast/huffman.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "decoders/blast/dbc_decompressor.h"
+#include "codecs/blast/dbc_decompressor.h"
 #include "support/dcl_encoder.h"
 
 namespace zelnora::blast {

@@ -1,4 +1,4 @@
-#include "domain/transforms/ibge.h"
+#include "health/ibge.h"
 
 #include <gtest/gtest.h>
 

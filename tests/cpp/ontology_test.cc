@@ -1,4 +1,4 @@
-#include "domain/transforms/ontology.h"
+#include "health/ontology.h"
 
 #include <gtest/gtest.h>
 

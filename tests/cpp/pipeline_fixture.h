@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "dbf_fixture.h"
-#include "decoders/dbf/reader.h"
-#include "domain/application/fetch_pipeline.h"
-#include "infrastructure/digest.h"
+#include "codecs/dbf/reader.h"
+#include "engine/fetch_pipeline.h"
+#include "base/sha256.h"
 #include "support/dcl_encoder.h"
 
 namespace zelnora::testing {

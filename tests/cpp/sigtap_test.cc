@@ -1,4 +1,4 @@
-#include "domain/transforms/sigtap.h"
+#include "health/sigtap.h"
 
 #include <gtest/gtest.h>
 

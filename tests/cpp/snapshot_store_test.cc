@@ -1,4 +1,4 @@
-#include "domain/application/hive_parquet_store.h"
+#include "io/cache/hive_parquet_store.h"
 
 #include <arrow/api.h>
 #include <fmt/format.h>
@@ -13,9 +13,9 @@
 #include <fstream>
 #include <set>
 
-#include "domain/application/snapshot_catalog.h"
-#include "infrastructure/digest.h"
-#include "infrastructure/whole_file.h"
+#include "io/cache/snapshot_catalog.h"
+#include "base/sha256.h"
+#include "io/whole_file.h"
 
 namespace zelnora {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "decoders/dbf/reader.h"
+#include "codecs/dbf/reader.h"
 #include "survey_tables.h"
 
 namespace zelnora::sources {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "infrastructure/digest.h"
+#include "base/sha256.h"
 #include "sources/catalog.h"
 #include "sources/catalog_sources.h"
-#include "sources/ibge/ibge_sources.h"
+#include "sources/surveys/ibge_sources.h"
 #include "survey_tables.h"
 
 namespace zelnora::sources {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "dbf_fixture.h"
-#include "infrastructure/async_runtime.h"
-#include "infrastructure/transport/payload_transport.h"
+#include "io/async_runtime.h"
+#include "io/transport/payload_transport.h"
 #include "sources/data_source.h"
 #include "sources/source_registry.h"
 #include "support/memory_transport.h"

@@ -17,7 +17,7 @@
 #include "batch_join.h"
 #include "callable.h"
 #include "csap_evaluation.h"
-#include "domain/application/fair_manifest.h"
+#include "engine/fair_manifest.h"
 #include "record_batch_wrapper.h"
 
 namespace zelnora::python {

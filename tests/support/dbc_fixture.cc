@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "decoders/blast/dbc_decompressor.h"
+#include "codecs/blast/dbc_decompressor.h"
 #include "support/dcl_encoder.h"
 
 namespace zelnora::testing {

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "decoders/blast/explode.h"
+#include "codecs/blast/explode.h"
 
 namespace zelnora::testing {
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "infrastructure/transport/ftp_failure.h"
-#include "infrastructure/transport/ftp_transport.h"
-#include "infrastructure/transport/ftp_url.h"
+#include "io/transport/ftp_failure.h"
+#include "io/transport/ftp_transport.h"
+#include "io/transport/ftp_url.h"
 
 namespace zelnora::testing {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/application/error.h"
-#include "infrastructure/transport/payload_transport.h"
+#include "base/error.h"
+#include "io/transport/payload_transport.h"
 
 namespace zelnora::testing {
 

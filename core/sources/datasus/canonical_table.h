@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/application/error.h"
+#include "base/error.h"
 #include "sources/datasus/column_rules.h"
 #include "sources/row_accessors.h"
 

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <type_traits>
 
-#include "domain/transforms/ibge.h"
+#include "health/ibge.h"
 #include "sources/datasus/codes.h"
 
 namespace zelnora::sources::datasus {

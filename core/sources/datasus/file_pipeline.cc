@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "decoders/dbf/reader.h"
-#include "infrastructure/digest.h"
+#include "codecs/dbf/reader.h"
+#include "base/sha256.h"
 #include "sources/row_accessors.h"
 
 namespace zelnora::sources::datasus {

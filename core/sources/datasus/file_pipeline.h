@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-#include "decoders/blast/dbc_decompressor.h"
-#include "domain/application/error.h"
-#include "infrastructure/transport/payload_transport.h"
+#include "codecs/blast/dbc_decompressor.h"
+#include "base/error.h"
+#include "io/transport/payload_transport.h"
 #include "sources/data_source.h"
 #include "sources/datasus/canonical_table.h"
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "domain/transforms/unicode_text.h"
+#include "base/unicode_text.h"
 #include "sources/catalog.h"
 #include "sources/hosts.h"
 

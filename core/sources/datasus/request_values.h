@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/application/fetch_request.h"
+#include "sources/fetch_request.h"
 #include "sources/request_values.h"
 
 // The parts of DATASUS file names taken from a request.

@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "infrastructure/transport/ftp_failure.h"
+#include "io/transport/ftp_failure.h"
 #include "sources/datasus/datasus_source.h"
 #include "sources/datasus/datasus_sources.h"
 #include "sources/datasus/request_values.h"

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "domain/transforms/h3_cell.h"
+#include "health/h3_cell.h"
 #include "sources/datasus/column_rules.h"
 
 namespace zelnora::sources::rules {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "decoders/dbf/reader.h"
+#include "codecs/dbf/reader.h"
 #include "sources/datasus/canonical_table.h"
 #include "sources/datasus/file_pipeline.h"
 

@@ -7,7 +7,7 @@
 
 #include "sources/data_source.h"
 #include "sources/frame/column_rules.h"
-#include "sources/frame/parquet_batches.h"
+#include "codecs/parquet/parquet_batches.h"
 
 namespace zelnora::sources {
 

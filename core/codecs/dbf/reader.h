@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "base/error.h"
+
+namespace arrow {
+class RecordBatch;
+}
+
+namespace zelnora::dbf {
+
+/// Decodes the bytes of a whole DBF file into one record batch: one nullable
+/// column per field, typed by the field's kind, one row per live (not
+/// deleted) whole record. Values that do not parse become nulls; a record
+/// area cut short ends the table at the last whole record. Fails with a
+/// `Decoding` error when the header is unusable or the batch cannot be built.
+Result<std::shared_ptr<arrow::RecordBatch>> ReadDbf(std::span<const std::uint8_t> bytes);
+
+}  // namespace zelnora::dbf

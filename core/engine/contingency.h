@@ -1,0 +1,39 @@
+#pragma once
+
+#include <arrow/type_fwd.h>
+#include <asio/awaitable.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "sources/fetch_request.h"
+#include "engine/provenance_trail.h"
+#include "sources/data_source.h"
+
+namespace zelnora {
+
+/// What the contingency chain works with; everything is borrowed from the
+/// running fetch, which outlives the chain.
+struct ContingencyInputs {
+  const sources::DataSource& source;
+  const sources::Infrastructure& infrastructure;
+  const FetchRequest& request;
+  const FetchOptions& options;
+  /// The source's mirrors, in the order they are to be tried.
+  const std::vector<std::string>& mirror_urls;
+  /// The failure of the source's own fetch.
+  const CoreError& primary_error;
+};
+
+/// The batches that replace a failed primary fetch: the first mirror that
+/// answers (mapped onto the source's schema, or replaced by a second fetch
+/// of the source when that one succeeds), else the newest cached snapshot
+/// when a cache is configured. Prints the progress lines as it goes and
+/// records every payload it uses in `trail`. Fails with `Degraded` when
+/// nothing can serve the request.
+asio::awaitable<Result<std::vector<std::shared_ptr<arrow::RecordBatch>>>> RunContingencyChain(
+    ContingencyInputs inputs, ProvenanceTrail& trail);
+
+}  // namespace zelnora
