@@ -132,40 +132,71 @@ TEST(DbfReader, ValuesLiveAndDeletedRecords) {
   EXPECT_FALSE(flags.Value(2));
 }
 
-TEST(DbfReader, TruncatedRecordAreaEndsAtTheLastWholeRecord) {
+// A table cut short has lost rows: reading the rest would pass a part for
+// the whole. Bytes past the declared records (the end-of-file marker, or
+// records the count does not cover) are not part of the table.
+TEST(DbfReader, RecordAreaMustHoldEveryDeclaredRecord) {
   const std::vector<FieldSpec> fields = {{"N", 'N', 3}};
   std::vector<std::string> records;
   for (int i = 0; i < 7; ++i) records.push_back(Record({std::to_string(i)}, fields));
   auto bytes = MakeDbf(fields, records, /*record_count=*/10);
   bytes.push_back(' ');  // half of an eighth record
   bytes.push_back('9');
+  EXPECT_EQ(ErrorOf(bytes), DecodingDisplay("Tabela DBF truncada: o cabeçalho declara 10 registros, mas o arquivo "
+                                            "contém apenas 7 completos. O arquivo está incompleto; baixe-o novamente"));
+  EXPECT_EQ(ErrorOf(MakeDbf(fields, {}, /*record_count=*/1)),
+            DecodingDisplay("Tabela DBF truncada: o cabeçalho declara 1 registro, mas o arquivo contém apenas 0 "
+                            "completos. O arquivo está incompleto; baixe-o novamente"));
+
+  bytes[4] = 6;
   const auto batch = Read(bytes);
   ASSERT_NE(batch, nullptr);
-  ASSERT_EQ(batch->num_rows(), 7);
-  EXPECT_EQ(Column<arrow::Int64Array>(*batch, 0).Value(6), 6);
+  ASSERT_EQ(batch->num_rows(), 6);
+  EXPECT_EQ(Column<arrow::Int64Array>(*batch, 0).Value(5), 5);
 }
 
-TEST(DbfReader, RecordCountFarBeyondTheDataReservesOnlyForTheData) {
+TEST(DbfReader, RecordCountFarBeyondTheDataFailsWithoutReserving) {
   // Reserving for four billion records of 255 text bytes would need about a
-  // terabyte; only the one record present may be reserved for.
+  // terabyte; the count is refused before anything is reserved.
   const std::vector<FieldSpec> fields = {{"T", 'C', 255}};
-  const auto batch = Read(MakeDbf(fields, {Record({"x"}, fields)}, /*record_count=*/0xFFFFFFFF));
-  ASSERT_NE(batch, nullptr);
-  EXPECT_EQ(batch->num_rows(), 1);
+  const std::string error = ErrorOf(MakeDbf(fields, {Record({"x"}, fields)}, /*record_count=*/0xFFFFFFFF));
+  EXPECT_NE(error.find("declara 4294967295 registros, mas o arquivo contém apenas 1 completo."), std::string::npos)
+      << error;
   EXPECT_LT(arrow::default_memory_pool()->max_memory(), 64 << 20);
 }
 
-TEST(DbfReader, FieldBeyondTheRecordLengthIsNullInEveryRow) {
+// Fields of 2 + 2 + 2 bytes after the deletion flag need records of 7 bytes:
+// a shorter record length would read every value from the wrong place, a
+// longer one is padding after the last field.
+TEST(DbfReader, RecordLengthMustHoldTheFlagAndEveryField) {
   const std::vector<FieldSpec> fields = {{"A", 'C', 2}, {"B", 'N', 2}, {"C", 'C', 2}};
-  // Records of 5 bytes: B ends exactly at the record's end, C lies beyond it.
-  auto bytes = MakeDbf(fields, {" ab12", " cd34"});
-  bytes[10] = 5;
-  const auto batch = Read(bytes);
-  ASSERT_NE(batch, nullptr);
-  ASSERT_EQ(batch->num_rows(), 2);
-  EXPECT_EQ(Column<arrow::StringArray>(*batch, 0).GetView(1), "cd");
-  EXPECT_EQ(Column<arrow::Int64Array>(*batch, 1).Value(1), 34);
-  EXPECT_EQ(batch->column(2)->null_count(), 2);
+  const struct {
+    std::uint8_t record_length;
+    const char* error;
+  } cases[] = {
+      {5, "Tamanho do registro DBF inválido: o cabeçalho declara 5 bytes, mas o indicador de exclusão e os campos "
+          "ocupam 7; o cabeçalho está corrompido"},
+      {6, "Tamanho do registro DBF inválido: o cabeçalho declara 6 bytes, mas o indicador de exclusão e os campos "
+          "ocupam 7; o cabeçalho está corrompido"},
+      {7, nullptr},
+      {9, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.record_length));
+    const std::string padding(c.record_length > 7 ? c.record_length - 7 : 0, '#');
+    auto bytes = MakeDbf(fields, {" ab12cd" + padding, " ef34gh" + padding});
+    bytes[10] = c.record_length;
+    if (c.error) {
+      EXPECT_EQ(ErrorOf(bytes), DecodingDisplay(c.error));
+      continue;
+    }
+    const auto batch = Read(bytes);
+    ASSERT_NE(batch, nullptr);
+    ASSERT_EQ(batch->num_rows(), 2);
+    EXPECT_EQ(Column<arrow::StringArray>(*batch, 0).GetView(1), "ef");
+    EXPECT_EQ(Column<arrow::Int64Array>(*batch, 1).Value(1), 34);
+    EXPECT_EQ(Column<arrow::StringArray>(*batch, 2).GetView(1), "gh");
+  }
 }
 
 TEST(DbfReader, PaisnetFromSharedData) {

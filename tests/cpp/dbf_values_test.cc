@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <charconv>
-#include <cmath>
 #include <random>
 #include <limits>
 #include <optional>
@@ -55,12 +54,18 @@ TEST(DbfValues, Floats) {
       {"1.5e3", 1500.0},
       {"2E-2", 0.02},
       {"0.1", 0.1},
-      {"-infinity", -std::numeric_limits<double>::infinity()},
-      {"INF", std::numeric_limits<double>::infinity()},
-      {"1e999", std::numeric_limits<double>::infinity()},
-      {"-1e999", -std::numeric_limits<double>::infinity()},
+      {"1.7976931348623157e308", std::numeric_limits<double>::max()},
       {"1e-999", 0.0},
       {"0e99999999999", 0.0},
+      // No table states an infinite or undefined amount: values that are
+      // not finite numbers are absent, never infinity or NaN.
+      {"-infinity", std::nullopt},
+      {"INF", std::nullopt},
+      {" NaN ", std::nullopt},
+      {"nan", std::nullopt},
+      {"1e999", std::nullopt},
+      {"-1e999", std::nullopt},
+      {"1.8e308", std::nullopt},
       {"1,5", std::nullopt},
       {".", std::nullopt},
       {"1e", std::nullopt},
@@ -73,9 +78,6 @@ TEST(DbfValues, Floats) {
       {"***.**", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseDbfFloat(c.raw), c.expected) << '"' << c.raw << '"';
-  const auto nan = ParseDbfFloat(" NaN ");
-  ASSERT_TRUE(nan.has_value());
-  EXPECT_TRUE(std::isnan(*nan));
 }
 
 TEST(DbfValues, FloatsMatchTheStandardConversionBitForBit) {

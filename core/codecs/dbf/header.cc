@@ -73,6 +73,15 @@ Result<DbfHeader> ParseDbfHeader(std::span<const std::uint8_t> bytes) {
     offset += field.length;
     header.fields.push_back(std::move(field));
   }
+  // A record holds the deletion flag and every field; a longer record is
+  // padding, a shorter one means the descriptors or the length are wrong and
+  // every value would be read from the wrong place.
+  if (const std::uint64_t needed = 1 + offset; header.record_length < needed) {
+    return Fail(CoreError::Decoding(fmt::format(
+        "Tamanho do registro DBF inválido: o cabeçalho declara {} bytes, mas o indicador de exclusão e os campos "
+        "ocupam {}; o cabeçalho está corrompido",
+        header.record_length, needed)));
+  }
   return header;
 }
 

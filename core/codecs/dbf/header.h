@@ -40,7 +40,8 @@ struct DbfHeader {
 };
 
 /// Parses the fixed header and the field descriptors of a DBF file.
-/// Fails with a `Decoding` error when the header cannot describe a table.
+/// Fails with a `Decoding` error when the header cannot describe a table,
+/// including a record length too short for the deletion flag and the fields.
 Result<DbfHeader> ParseDbfHeader(std::span<const std::uint8_t> bytes);
 
 }  // namespace zelnora::dbf

@@ -25,8 +25,8 @@ CoreError AssemblyError(std::string_view reason) {
   return CoreError::Decoding(fmt::format("Falha na criação do RecordBatch Apache Arrow a partir do DBF: {}", reason));
 }
 
-// Where one field's value lies inside every record. A field that reaches
-// past the record length reads as the empty value (null) in every row.
+// Where one field's value lies inside every record; the header guarantees
+// that it lies within the record length.
 struct ValueSlot {
   std::size_t offset;
   std::size_t length;
@@ -36,10 +36,15 @@ struct ValueSlot {
   }
 };
 
-ValueSlot SlotOf(const DbfField& field, std::uint16_t record_length) {
-  const std::uint64_t begin = field.offset + 1;
-  if (begin + field.length > record_length) return {0, 0};
-  return {static_cast<std::size_t>(begin), field.length};
+ValueSlot SlotOf(const DbfField& field) { return {static_cast<std::size_t>(field.offset + 1), field.length}; }
+
+// A table that ends before the records its header declares has lost rows;
+// reading what is left would pass a part for the whole.
+CoreError TruncatedTableError(std::uint32_t declared, std::size_t whole) {
+  return CoreError::Decoding(fmt::format(
+      "Tabela DBF truncada: o cabeçalho declara {} {}, mas o arquivo contém apenas {} {}. O arquivo está "
+      "incompleto; baixe-o novamente",
+      declared, declared == 1 ? "registro" : "registros", whole, whole == 1 ? "completo" : "completos"));
 }
 
 class ColumnDecoder {
@@ -138,8 +143,8 @@ struct Column {
   std::unique_ptr<ColumnDecoder> decoder;
 };
 
-Column ColumnFor(const DbfField& field, std::uint16_t record_length) {
-  const ValueSlot slot = SlotOf(field, record_length);
+Column ColumnFor(const DbfField& field) {
+  const ValueSlot slot = SlotOf(field);
   switch (field.kind) {
     case DbfFieldKind::kNumeric:
       if (field.decimal_count == 0) return {arrow::int64(), std::make_unique<IntegerDecoder>(slot)};
@@ -159,16 +164,15 @@ Column ColumnFor(const DbfField& field, std::uint16_t record_length) {
 
 arrow::Result<std::shared_ptr<arrow::RecordBatch>> DecodeRecords(const DbfHeader& header,
                                                                  std::span<const std::uint8_t> bytes) {
+  // The caller checked that the input holds every declared record, so the
+  // reservation is bounded by the input.
   const std::size_t record_length = header.record_length;
-  // Only whole records inside the input are read, so a record count that
-  // overstates the data cannot inflate the reservation.
-  const std::size_t whole_records = (bytes.size() - header.header_size) / record_length;
-  const std::size_t record_count = std::min<std::size_t>(header.record_count, whole_records);
+  const std::size_t record_count = header.record_count;
 
   arrow::FieldVector fields;
   std::vector<std::unique_ptr<ColumnDecoder>> decoders;
   for (const DbfField& field : header.fields) {
-    Column column = ColumnFor(field, header.record_length);
+    Column column = ColumnFor(field);
     fields.push_back(arrow::field(field.name, std::move(column.type)));
     ARROW_RETURN_NOT_OK(column.decoder->Reserve(static_cast<std::int64_t>(record_count)));
     decoders.push_back(std::move(column.decoder));
@@ -208,6 +212,12 @@ Result<std::shared_ptr<arrow::RecordBatch>> ReadDbf(std::span<const std::uint8_t
   // A batch is a set of columns; a table that declares no field has none.
   if (header->fields.empty()) {
     return Fail(AssemblyError("o DBF não declara nenhum campo e um RecordBatch precisa de ao menos uma coluna"));
+  }
+  // Bytes after the declared records (the end-of-file marker, or records
+  // the count does not cover) are not part of the table.
+  if (const std::size_t whole = (bytes.size() - header->header_size) / header->record_length;
+      whole < header->record_count) {
+    return Fail(TruncatedTableError(header->record_count, whole));
   }
   try {
     auto batch = DecodeRecords(*header, bytes);

@@ -14,9 +14,10 @@ namespace zelnora::dbf {
 
 /// Decodes the bytes of a whole DBF file into one record batch: one nullable
 /// column per field, typed by the field's kind, one row per live (not
-/// deleted) whole record. Values that do not parse become nulls; a record
-/// area cut short ends the table at the last whole record. Fails with a
-/// `Decoding` error when the header is unusable or the batch cannot be built.
+/// deleted) record of those the header declares. Values that do not parse
+/// become nulls. Fails with a `Decoding` error when the header is unusable,
+/// when the input holds fewer whole records than the header declares, or
+/// when the batch cannot be built.
 Result<std::shared_ptr<arrow::RecordBatch>> ReadDbf(std::span<const std::uint8_t> bytes);
 
 }  // namespace zelnora::dbf

@@ -1,7 +1,6 @@
 #include "codecs/dbf/values.h"
 
 #include <charconv>
-#include <limits>
 #include <system_error>
 
 #include "codecs/dbf/text.h"
@@ -19,14 +18,6 @@ std::optional<std::string_view> ValueText(std::string_view raw) noexcept {
   if (IsAscii(inner)) return inner;
   if (!IsValidUtf8(inner)) return std::nullopt;
   return TrimUnicodeWhiteSpace(inner);
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view upper_word) noexcept {
-  if (text.size() != upper_word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (AsciiUpper(text[i]) != upper_word[i]) return false;
-  }
-  return true;
 }
 
 // The shape of a decimal number: digits with at most one point and at least
@@ -132,10 +123,7 @@ std::optional<double> ParseDbfFloat(std::string_view raw) noexcept {
   const bool negative = body[0] == '-';
   if (body[0] == '+' || negative) body.remove_prefix(1);
   const double sign = negative ? -1.0 : 1.0;
-  if (EqualsIgnoringAsciiCase(body, "INF") || EqualsIgnoringAsciiCase(body, "INFINITY")) {
-    return sign * std::numeric_limits<double>::infinity();
-  }
-  if (EqualsIgnoringAsciiCase(body, "NAN")) return std::numeric_limits<double>::quiet_NaN();
+  // The words inf, infinity and nan have no digits, so they do not scan.
   const auto decimal = ScanDecimal(body);
   if (!decimal) return std::nullopt;
   if (decimal->all_zero) return sign * 0.0;
@@ -143,8 +131,10 @@ std::optional<double> ParseDbfFloat(std::string_view raw) noexcept {
   double value = 0;
   const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (error == std::errc::result_out_of_range) {
-    // Far beyond the double range in either direction: the nearest double.
-    return decimal->magnitude > 0 ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
+    // Below the smallest double the nearest value is zero; beyond the
+    // largest there is no finite value to give.
+    if (decimal->magnitude > 0) return std::nullopt;
+    return sign * 0.0;
   }
   if (error != std::errc() || end != body.data() + body.size()) return std::nullopt;
   return sign * value;

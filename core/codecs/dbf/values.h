@@ -13,10 +13,11 @@ namespace zelnora::dbf {
 /// after trimming white space; the bytes must be valid UTF-8.
 std::optional<std::int64_t> ParseDbfInteger(std::string_view raw) noexcept;
 
-/// A decimal floating-point number (optional sign, digits with an optional
-/// point, optional exponent; "inf", "infinity" and "nan" in any case), after
-/// trimming white space; the bytes must be valid UTF-8. Magnitudes beyond the
-/// double range round to infinity or zero as the nearest double would.
+/// A finite decimal floating-point number (optional sign, digits with an
+/// optional point, optional exponent), after trimming white space; the bytes
+/// must be valid UTF-8. "inf", "nan" and magnitudes beyond the double range
+/// are absent: a table states no infinite amount. Magnitudes below the
+/// smallest double round to zero, the nearest double.
 std::optional<double> ParseDbfFloat(std::string_view raw) noexcept;
 
 /// A calendar date written YYYYMMDD (exactly 8 bytes after trimming), as
