@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@ namespace zelnora::blast {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::DclStreamWriter;
 
 class DbcDecompressorTest : public ::testing::Test {
  protected:
@@ -87,6 +89,42 @@ TEST_F(DbcDecompressorTest, ChecksContainerInOrder) {
   ExpectFailure(testing::MakeDbc(Header(32, 0x0D), Bytes{0x00, 0x03}),
                 "Tamanho de dicionário inválido no cabeçalho DCL: 3 (esperado entre 4 e 6)");
   ExpectFailure(testing::MakeDbc(Header(32, 0x0D), Bytes{0x00, 0x04}), "Fim prematuro do fluxo binário");
+}
+
+// The record area may hold what the header declares (records, end marker and
+// 64 KiB of slack) and not a byte more; a stream that expands further fails
+// before the excess is allocated.
+TEST_F(DbcDecompressorTest, RecordAreaIsBoundedByTheDeclaredTable) {
+  const auto dbc_expanding_to = [](std::size_t bytes) {
+    Bytes header = Header(64, 0x0D);
+    header[4] = 3;  // three records of 100 bytes
+    header[5] = header[6] = header[7] = 0;
+    header[10] = 100;
+    header[11] = 0;
+    DclStreamWriter writer(decompressor().tables(), {false, 4});
+    writer.Literal(' ');
+    for (std::size_t left = bytes - 1; left > 0;) {
+      // Matches of 2 to 518 bytes; never leave a single byte over.
+      std::size_t length = std::min<std::size_t>(left, 518);
+      if (left - length == 1) --length;
+      writer.Match(static_cast<unsigned>(length), 1);
+      left -= length;
+    }
+    writer.EndOfStream();
+    return testing::MakeDbc(header, writer.Finish());
+  };
+  constexpr std::size_t kLimit = 3 * 100 + 64 * 1024;
+
+  const auto whole = decompressor().Decompress(dbc_expanding_to(kLimit));
+  ASSERT_TRUE(whole.has_value()) << whole.error().Display();
+  EXPECT_EQ(whole->size(), 64 + kLimit);
+
+  const std::string oversized =
+      "Os registros descomprimidos excedem o que o cabeçalho DBF declara: 3 registros de 100 bytes (limite de 65836 "
+      "bytes, com folga para o fim do arquivo). O arquivo .dbc está corrompido; baixe-o novamente";
+  ExpectFailure(dbc_expanding_to(kLimit + 1), oversized);
+  // About 190 MB from one megabyte of stream.
+  ExpectFailure(dbc_expanding_to(std::size_t{190} << 20), oversized);
 }
 
 Bytes ReadFile(const std::filesystem::path& path) {

@@ -273,14 +273,38 @@ TEST_F(ExplodeTest, AppendKeepsExistingBytesAndRestoresThemOnFailure) {
   writer.Literal('z');
   writer.EndOfStream();
   Bytes output = {'h', 'e', 'a', 'd'};
-  ASSERT_TRUE(ExplodeAppend(writer.Finish(), tables(), output).has_value());
+  ASSERT_EQ(ExplodeAppend(writer.Finish(), tables(), output, 1), ExplodeEnd::kComplete);
   EXPECT_EQ(output, (Bytes{'h', 'e', 'a', 'd', 'z'}));
 
   DclStreamWriter failing(tables(), {});
   failing.Literal('z');
   failing.Match(3, 2);
-  EXPECT_FALSE(ExplodeAppend(failing.Finish(), tables(), output).has_value());
+  EXPECT_FALSE(ExplodeAppend(failing.Finish(), tables(), output, 100).has_value());
   EXPECT_EQ(output, (Bytes{'h', 'e', 'a', 'd', 'z'}));
+}
+
+// A stream may expand almost 190-fold: a few megabytes of matches would
+// claim gigabytes. A bounded run stops at the first token past its bound,
+// with its buffer never larger than the bound and the token headroom.
+TEST_F(ExplodeTest, BoundedRunStopsAtTheBoundWithoutGrowingPastIt) {
+  DclStreamWriter writer(tables(), {false, 4});
+  writer.Literal('a');
+  for (int i = 0; i < 200'000; ++i) writer.Match(518, 1);  // 100 MB from 550 kB
+  writer.EndOfStream();
+  const Bytes stream = writer.Finish();
+  constexpr std::size_t kExpanded = 1 + 518 * std::size_t{200'000};
+
+  for (const std::size_t bound : {std::size_t{0}, std::size_t{1000}, kExpanded - 1}) {
+    SCOPED_TRACE(bound);
+    Bytes output = {'h'};
+    ASSERT_EQ(ExplodeAppend(stream, tables(), output, bound), ExplodeEnd::kBoundExceeded);
+    EXPECT_EQ(output, Bytes{'h'});
+    EXPECT_LE(output.capacity(), 1 + bound + kExplodeHeadroom);
+  }
+  Bytes output = {'h'};
+  ASSERT_EQ(ExplodeAppend(stream, tables(), output, kExpanded), ExplodeEnd::kComplete);
+  EXPECT_EQ(output.size(), 1 + kExpanded);
+  EXPECT_EQ(output.back(), 'a');
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include <fmt/format.h>
 
 namespace zelnora::blast {
 namespace {
+
+static_assert(sizeof(std::size_t) >= 8, "declared record areas reach 2^48 bytes");
 
 // The fixed code lengths of the implode format, as compact length lists.
 constexpr std::array<std::uint8_t, 98> kLiteralLengths = {
@@ -24,6 +27,40 @@ constexpr std::size_t kHeaderSizeOffset = 8;
 constexpr std::size_t kMinimumHeaderSize = 32;
 constexpr std::size_t kChecksumSize = 4;
 constexpr std::uint8_t kHeaderTerminator = 0x0D;
+// Fields of the DBF header that size its record area.
+constexpr std::size_t kRecordCountOffset = 4;
+constexpr std::size_t kRecordLengthOffset = 10;
+// After its records a DBF file holds a one-byte end-of-file marker; some
+// writers leave a little more. Anything beyond this is not a table.
+constexpr std::size_t kRecordAreaSlack = 64 * 1024;
+
+// The records the DBF header declares; both fields lie within the 32 bytes
+// every header has.
+struct DeclaredRecords {
+  std::uint32_t count;
+  std::uint16_t length;
+
+  static DeclaredRecords Of(std::span<const std::uint8_t> header) {
+    const std::uint8_t* count = &header[kRecordCountOffset];
+    const std::uint8_t* length = &header[kRecordLengthOffset];
+    return {static_cast<std::uint32_t>(count[0] | (count[1] << 8) | (count[2] << 16)) |
+                (static_cast<std::uint32_t>(count[3]) << 24),
+            static_cast<std::uint16_t>(length[0] | (length[1] << 8))};
+  }
+
+  // The most the record area may hold: the records, the end marker and the
+  // slack. At most 2^32 records of 2^16 bytes: no overflow in 64 bits.
+  std::size_t MaxBytes() const { return std::size_t{count} * length + kRecordAreaSlack; }
+};
+
+// A stream that expands beyond its declared table is damaged or hostile:
+// left unbounded, a few megabytes could claim gigabytes of memory.
+CoreError OversizedRecordsError(const DeclaredRecords& declared) {
+  return CoreError::Decompression(fmt::format(
+      "Os registros descomprimidos excedem o que o cabeçalho DBF declara: {} {} de {} bytes (limite de {} bytes, "
+      "com folga para o fim do arquivo). O arquivo .dbc está corrompido; baixe-o novamente",
+      declared.count, declared.count == 1 ? "registro" : "registros", declared.length, declared.MaxBytes()));
+}
 
 }  // namespace
 
@@ -54,20 +91,30 @@ Result<std::vector<std::uint8_t>> DbcDecompressor::Decompress(std::span<const st
                     file_size)));
   }
 
-  // Room for the header and four times the rest, so that most files need no
-  // reallocation. The hint follows the input's size, which the header cannot
-  // inflate, and is capped for very large inputs.
-  std::vector<std::uint8_t> dbf;
-  dbf.reserve(std::min(header_size + 4 * (file_size - header_size), kMaxReserveHint));
-  // The last header byte is rebuilt as the terminator: some publishers store
-  // another value there, which DBF readers would take for a field descriptor.
-  dbf.assign(dbc.begin(), dbc.begin() + static_cast<std::ptrdiff_t>(header_size - 1));
-  dbf.push_back(kHeaderTerminator);
+  const std::span<const std::uint8_t> stream = dbc.subspan(header_size + kChecksumSize);
+  const DeclaredRecords declared = DeclaredRecords::Of(dbc);
+  const std::size_t max_records = declared.MaxBytes();
+  try {
+    // The whole declared table is reserved at once, so that a well-formed
+    // file is exploded without reallocation; a header that declares more
+    // than the stream could ever expand to reserves only what it can give.
+    std::vector<std::uint8_t> dbf;
+    dbf.reserve(header_size + std::min(max_records, kMaxExpansion * stream.size()) + kExplodeHeadroom);
+    // The last header byte is rebuilt as the terminator: some publishers
+    // store another value there, which DBF readers would take for a field
+    // descriptor.
+    dbf.assign(dbc.begin(), dbc.begin() + static_cast<std::ptrdiff_t>(header_size - 1));
+    dbf.push_back(kHeaderTerminator);
 
-  if (Status status = ExplodeAppend(dbc.subspan(header_size + kChecksumSize), tables(), dbf); !status) {
-    return Fail(status.error());
+    const Result<ExplodeEnd> end = ExplodeAppend(stream, tables(), dbf, max_records);
+    if (!end) return Fail(end.error());
+    if (*end == ExplodeEnd::kBoundExceeded) return Fail(OversizedRecordsError(declared));
+    return dbf;
+  } catch (const std::bad_alloc&) {
+    return Fail(CoreError::Decompression(
+        fmt::format("Memória insuficiente para descomprimir o arquivo .dbc ({} bytes de registros declarados)",
+                    max_records)));
   }
-  return dbf;
 }
 
 }  // namespace zelnora::blast

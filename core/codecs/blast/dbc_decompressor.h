@@ -19,7 +19,10 @@ class DbcDecompressor {
  public:
   static Result<DbcDecompressor> Make();
 
-  /// The complete DBF file for the complete `.dbc` file `dbc`.
+  /// The complete DBF file for the complete `.dbc` file `dbc`. The record
+  /// area may not expand beyond what the DBF header declares (its records,
+  /// the end-of-file marker and a small slack): a stream that would is a
+  /// `Decompression` error, found before the excess is allocated.
   Result<std::vector<std::uint8_t>> Decompress(std::span<const std::uint8_t> dbc) const;
 
   ExplodeTables tables() const noexcept { return {literal_, length_, distance_}; }

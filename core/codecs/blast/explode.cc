@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -13,7 +14,10 @@ namespace {
 constexpr std::uint32_t kWindowSize = 4096;
 // Room kept free after the write position before each token: the longest
 // match plus the over-copy of the word-wise match copy.
-constexpr std::size_t kTokenSlack = kEndOfStreamLength + 2 * sizeof(std::uint64_t);
+constexpr std::size_t kTokenSlack = kExplodeHeadroom / 2;
+// Positions are bounded well below the size type's limit, so that adding
+// the slack to a bound never wraps.
+constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max() / 4;
 // The longest token (flag, 13-bit length code, 8 extra bits, 13-bit
 // distance code, 6 low bits) fits in the bits a refill guarantees.
 static_assert(1 + kMaxCodeLength + 8 + kMaxCodeLength + 6 <= BitReader::kRefillGuarantee);
@@ -61,29 +65,40 @@ inline bool TakeSymbol(BitReader& reader, HuffmanTable::Lookup table, std::uint3
 }
 
 // The decoding loop over the coded data `codes`. Writes into `output` from
-// `start` on, growing it as needed; returns the end of the produced bytes.
-// The bit reader, the tables and the write positions are locals whose
-// address never escapes, so they stay in registers although every byte
-// written may alias any memory.
+// `start` on, growing it as needed but never beyond `bound` (a position in
+// `output`) and the token slack; returns the end of the produced bytes,
+// which lies past `bound` when the stream would produce more, the run then
+// stopping at the first token that crossed it. The bit reader, the tables
+// and the write positions are locals whose address never escapes, so they
+// stay in registers although every byte written may alias any memory.
 Result<std::size_t> Run(std::span<const std::uint8_t> codes, const ExplodeTables& tables, bool coded_literals,
-                        unsigned dictionary_bits, std::vector<std::uint8_t>& output, std::size_t start) {
+                        unsigned dictionary_bits, std::vector<std::uint8_t>& output, std::size_t start,
+                        std::size_t bound) {
   BitReader reader(codes);
   const HuffmanTable::Lookup literal_table = tables.literal.lookup();
   const HuffmanTable::Lookup length_table = tables.length.lookup();
   const HuffmanTable::Lookup distance_table = tables.distance.lookup();
+  // One comparison per token serves both growing and the bound: the limit
+  // is whichever comes first.
+  const auto limit_of = [&output, bound] { return output.data() + std::min(output.size() - kTokenSlack, bound); };
   std::uint8_t* first = output.data() + start;
   std::uint8_t* out = first;
-  std::uint8_t* limit = output.data() + output.size() - kTokenSlack;
+  std::uint8_t* limit = limit_of();
   for (;;) {
     if (out > limit) {
       const std::size_t position = static_cast<std::size_t>(out - output.data());
+      if (position > bound) return position;
       std::size_t size = std::max(2 * output.size(), position + 2 * kTokenSlack);
       // Fill the capacity the caller reserved before reallocating.
       if (output.capacity() >= position + 2 * kTokenSlack) size = std::min(size, output.capacity());
+      // Reserving first sets the capacity exactly: growing by resize alone
+      // may double it past the bound.
+      size = std::min(size, bound + 2 * kTokenSlack);
+      output.reserve(size);
       output.resize(size);
       first = output.data() + start;
       out = output.data() + position;
-      limit = output.data() + output.size() - kTokenSlack;
+      limit = limit_of();
     }
     reader.Refill();
     std::uint32_t value;
@@ -137,8 +152,8 @@ Result<std::size_t> Run(std::span<const std::uint8_t> codes, const ExplodeTables
 
 }  // namespace
 
-Status ExplodeAppend(std::span<const std::uint8_t> stream, const ExplodeTables& tables,
-                     std::vector<std::uint8_t>& output) {
+Result<ExplodeEnd> ExplodeAppend(std::span<const std::uint8_t> stream, const ExplodeTables& tables,
+                                 std::vector<std::uint8_t>& output, std::size_t max_bytes) {
   if (stream.size() < 2) {
     return Fail(CoreError::Decompression("Fluxo PKWARE DCL vazio ou truncado (menos de 2 bytes de cabeçalho)"));
   }
@@ -154,24 +169,29 @@ Status ExplodeAppend(std::span<const std::uint8_t> stream, const ExplodeTables& 
   }
 
   const std::size_t start = output.size();
+  const std::size_t bound = start + std::min(max_bytes, kUnbounded - std::min(start, kUnbounded));
   // Writing goes through a resized buffer, trimmed to the produced bytes at
   // the end. It starts small and doubles (inside the reserved capacity
   // first), so a stream that fails early touches little memory.
   output.resize(start + 2 * kTokenSlack);
-  const Result<std::size_t> end = Run(stream.subspan(2), tables, literal_mode == 1, dictionary_bits, output, start);
-  if (!end) {
+  const Result<std::size_t> end =
+      Run(stream.subspan(2), tables, literal_mode == 1, dictionary_bits, output, start, bound);
+  if (!end || *end > bound) {
     output.resize(start);
-    return Fail(end.error());
+    if (!end) return Fail(end.error());
+    return ExplodeEnd::kBoundExceeded;
   }
   output.resize(*end);
-  return {};
+  return ExplodeEnd::kComplete;
 }
 
 Result<std::vector<std::uint8_t>> Explode(std::span<const std::uint8_t> stream, const ExplodeTables& tables) {
   std::vector<std::uint8_t> output;
   // Typical implode streams expand about threefold or more.
   output.reserve(std::min(3 * stream.size(), kMaxReserveHint));
-  if (Status status = ExplodeAppend(stream, tables, output); !status) return Fail(status.error());
+  // Beyond what any stream can expand to: the run is not bounded.
+  const Result<ExplodeEnd> end = ExplodeAppend(stream, tables, output, kUnbounded);
+  if (!end) return Fail(end.error());
   return output;
 }
 

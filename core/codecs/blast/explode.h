@@ -23,6 +23,16 @@ inline constexpr unsigned kEndOfStreamLength = 519;
 /// that expands further grows the buffer as it is produced.
 inline constexpr std::size_t kMaxReserveHint = std::size_t{1} << 30;
 
+/// Room an explode run needs in its output buffer beyond the bytes it
+/// produces: a caller that reserves this much more than the expected output
+/// lets the run finish without reallocating.
+inline constexpr std::size_t kExplodeHeadroom = 2 * (kEndOfStreamLength + 2 * sizeof(std::uint64_t));
+
+/// Most bytes one stream byte can expand to: the cheapest token, a match of
+/// 518 bytes, costs 22 bits (flag, 7-bit length code, 8 extra bits, 2-bit
+/// distance code, at least 4 low distance bits).
+inline constexpr std::size_t kMaxExpansion = 189;
+
 /// The three Huffman tables an explode run decodes with.
 struct ExplodeTables {
   const HuffmanTable& literal;
@@ -35,10 +45,21 @@ struct ExplodeTables {
 /// end-of-stream code are ignored; a stream without one is an error.
 Result<std::vector<std::uint8_t>> Explode(std::span<const std::uint8_t> stream, const ExplodeTables& tables);
 
+/// How a bounded explode run ended.
+enum class ExplodeEnd : std::uint8_t {
+  /// The end-of-stream code came within the bound; the bytes were appended.
+  kComplete,
+  /// The stream would produce more than the bound allows. The run stopped at
+  /// the first token past the bound, and `output` is left as it was.
+  kBoundExceeded,
+};
+
 /// As `Explode`, but appends the bytes to `output`, filling the capacity the
-/// caller reserved before reallocating. On failure `output` is left as it
-/// was.
-Status ExplodeAppend(std::span<const std::uint8_t> stream, const ExplodeTables& tables,
-                     std::vector<std::uint8_t>& output);
+/// caller reserved before reallocating, and produces at most `max_bytes`:
+/// the buffer never grows beyond them and `kExplodeHeadroom`, so a stream
+/// that expands further costs no more memory than the bound. On failure
+/// `output` is left as it was.
+Result<ExplodeEnd> ExplodeAppend(std::span<const std::uint8_t> stream, const ExplodeTables& tables,
+                                 std::vector<std::uint8_t>& output, std::size_t max_bytes);
 
 }  // namespace zelnora::blast
