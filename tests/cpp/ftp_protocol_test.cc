@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "io/transport/ftp_reply.h"
 #include "io/transport/ftp_url.h"
+#include "io/transport/transfer_buffer.h"
 
 namespace zelnora::transport {
 namespace {
@@ -159,6 +163,91 @@ TEST(PasvTest, MalformedReplies) {
     EXPECT_EQ(port.error().kind(), ErrorKind::kTransport);
     EXPECT_EQ(port.error().message(), std::string(test_case.message) + std::string(test_case.reply));
   }
+}
+
+TEST(SizeReplyTest, OnlyA213WithADecimalGivesASize) {
+  const struct {
+    FtpReply reply;
+    std::optional<std::uint64_t> size;
+  } cases[] = {
+      {{213, "213 185943\r\n"}, 185943},
+      {{213, "213 0\r\n"}, 0},
+      {{213, "213 18446744073709551615\r\n"}, UINT64_MAX},
+      {{213, "213 18446744073709551616\r\n"}, std::nullopt},  // beyond 64 bits
+      {{213, "213 -5\r\n"}, std::nullopt},
+      {{213, "213 12 bytes\r\n"}, std::nullopt},
+      {{213, "213\r\n"}, std::nullopt},
+      {{550, "550 SIZE not allowed in ASCII mode.\r\n"}, std::nullopt},
+      {{502, "502 Command not implemented.\r\n"}, std::nullopt},
+  };
+  for (const auto& test_case : cases) {
+    EXPECT_EQ(ParseSizeReply(test_case.reply), test_case.size) << test_case.reply.text;
+  }
+}
+
+// Fills `buffer` through its writable spaces with `count` bytes of `byte`;
+// returns the failure of the first commit that fails.
+Status Receive(TransferBuffer& buffer, std::size_t count, std::uint8_t byte = 'x') {
+  while (count > 0) {
+    auto space = buffer.WritableSpace();
+    if (!space) return Fail(space.error());
+    const std::size_t taken = std::min(count, space->size());
+    std::fill_n(space->data(), taken, byte);
+    if (auto kept = buffer.Commit(taken); !kept) return kept;
+    count -= taken;
+  }
+  return {};
+}
+
+TEST(TransferBufferTest, AnnouncedSizeIsReservedOnceAndNeverExceeded) {
+  constexpr std::size_t kAnnounced = 10 * 1024 * 1024 + 3;
+  auto buffer = TransferBuffer::Make(kAnnounced, kAnnounced);
+  ASSERT_TRUE(buffer);
+  // Every space lies in one allocation: the payload never moves.
+  const std::uint8_t* base = nullptr;
+  for (std::size_t filled = 0; filled < kAnnounced;) {
+    auto space = buffer->WritableSpace();
+    ASSERT_TRUE(space);
+    if (base == nullptr) base = space->data();
+    EXPECT_EQ(space->data(), base + filled);
+    const std::size_t taken = std::min<std::size_t>(space->size(), 300'000);
+    ASSERT_TRUE(buffer->Commit(taken));
+    filled += taken;
+  }
+  // Past the announced size only a one-byte probe remains.
+  auto probe = buffer->WritableSpace();
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->size(), 1u);
+  EXPECT_TRUE(probe->data() < base || probe->data() >= base + kAnnounced);
+  EXPECT_TRUE(buffer->Commit(0));
+  const auto payload = std::move(*buffer).Finish();
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(payload->size(), kAnnounced);
+  EXPECT_EQ(payload->data(), base);
+}
+
+TEST(TransferBufferTest, SizeRulesFailTheTransfer) {
+  const std::string prefix = "Erro no cliente de transporte: ";
+  const auto failure_of = [](Result<TransferBuffer> buffer, std::size_t sent) -> std::string {
+    if (!buffer) return buffer.error().Display();
+    if (auto received = Receive(*buffer, sent); !received) return received.error().Display();
+    auto payload = std::move(*buffer).Finish();
+    return payload ? "" : payload.error().Display();
+  };
+  EXPECT_EQ(failure_of(TransferBuffer::Make(1000, 4096), 495),
+            prefix + "Transferência FTP incompleta: o servidor anunciou 1000 bytes, mas a conexão de dados terminou "
+                     "após 495");
+  EXPECT_EQ(failure_of(TransferBuffer::Make(1000, 4096), 1001),
+            prefix + "Transferência FTP maior que o anunciado: o servidor anunciou 1000 bytes e continuou enviando "
+                     "dados");
+  EXPECT_EQ(failure_of(TransferBuffer::Make(4097, 4096), 0),
+            prefix + "O servidor FTP anunciou um arquivo de 4097 bytes, acima do limite de 4096 bytes de um download");
+  EXPECT_EQ(failure_of(TransferBuffer::Make(std::nullopt, 4096), 4097),
+            prefix + "Transferência FTP interrompida: o servidor não anunciou o tamanho do arquivo e enviou mais de "
+                     "4096 bytes, o limite de um download");
+  EXPECT_EQ(failure_of(TransferBuffer::Make(std::nullopt, 4096), 4096), "");
+  EXPECT_EQ(failure_of(TransferBuffer::Make(4096, 4096), 4096), "");
+  EXPECT_EQ(failure_of(TransferBuffer::Make(0, 4096), 0), "");
 }
 
 }  // namespace

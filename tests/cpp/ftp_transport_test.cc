@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <memory>
 #include <string>
@@ -94,6 +95,7 @@ TEST_F(FtpTransportTest, DefaultsAreTheEngineSettings) {
   EXPECT_EQ(defaults.max_retries, 3u);
   EXPECT_EQ(defaults.port, 21);
   EXPECT_EQ(defaults.retry_backoff, 100ms);
+  EXPECT_EQ(defaults.max_payload_bytes, std::uint64_t{4} << 30);
 }
 
 TEST_F(FtpTransportTest, DownloadsWithTheAnonymousDialogue) {
@@ -104,8 +106,9 @@ TEST_F(FtpTransportTest, DownloadsWithTheAnonymousDialogue) {
   const auto payload = Download(Settings(server.port()), "ftp://127.0.0.1///dados/SIM/DOSP2022.dbc");
   ASSERT_TRUE(payload) << payload.error().Display();
   EXPECT_EQ(Text(*payload), std::string("DBC\0\x01\xFF", 6));
-  EXPECT_EQ(server.commands(), (std::vector<std::string>{"USER anonymous", "PASS zelnora@example.org", "TYPE I",
-                                                         "PASV", "RETR /dados/SIM/DOSP2022.dbc"}));
+  EXPECT_EQ(server.commands(),
+            (std::vector<std::string>{"USER anonymous", "PASS zelnora@example.org", "TYPE I",
+                                      "SIZE /dados/SIM/DOSP2022.dbc", "PASV", "RETR /dados/SIM/DOSP2022.dbc"}));
 }
 
 TEST_F(FtpTransportTest, UserAcceptedAtOnceSendsNoPass) {
@@ -116,7 +119,8 @@ TEST_F(FtpTransportTest, UserAcceptedAtOnceSendsNoPass) {
   // Without a host the default host is used.
   const auto payload = Download(Settings(server.port()), "ftp:///a.dbc");
   ASSERT_TRUE(payload) << payload.error().Display();
-  EXPECT_EQ(server.commands(), (std::vector<std::string>{"USER anonymous", "TYPE I", "PASV", "RETR /a.dbc"}));
+  EXPECT_EQ(server.commands(),
+            (std::vector<std::string>{"USER anonymous", "TYPE I", "SIZE /a.dbc", "PASV", "RETR /a.dbc"}));
 }
 
 TEST_F(FtpTransportTest, MultiLineGreetingIsOneReply) {
@@ -190,6 +194,106 @@ TEST_F(FtpTransportTest, RejectedStepsFailEveryAttempt) {
     EXPECT_EQ(payload.error().kind(), ErrorKind::kTransport);
     EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + std::string(kPrefix) + test_case.message);
     EXPECT_EQ(server.connections(), 4);
+  }
+}
+
+// The size a server announces is the size the transfer must have. A server
+// that refuses SIZE, whatever its reply, leaves the size unknown.
+TEST_F(FtpTransportTest, AnnouncedSizeIsTheSizeOfTheTransfer) {
+  const std::string whole(1000, 'r');
+  const struct {
+    const char* name;
+    std::string size;
+    std::string sent;
+    std::string failure;  // empty: the download succeeds with what was sent
+  } cases[] = {
+      {"exact", "213 1000\r\n", whole, ""},
+      {"unknown command", "500 'SIZE': command not understood.\r\n", whole.substr(0, 495), ""},
+      {"refused for the file", "550 SIZE not allowed.\r\n", whole, ""},
+      {"unreadable size", "213 mil\r\n", whole, ""},
+      // A server that closes early and still answers 226 has lost rows.
+      {"short", "213 1000\r\n", whole.substr(0, 495),
+       "Transferência FTP incompleta: o servidor anunciou 1000 bytes, mas a conexão de dados terminou após 495"},
+      {"long", "213 1000\r\n", whole + "extra",
+       "Transferência FTP maior que o anunciado: o servidor anunciou 1000 bytes e continuou enviando dados"},
+      {"empty but announced", "213 1000\r\n", "",
+       "Transferência FTP incompleta: o servidor anunciou 1000 bytes, mas a conexão de dados terminou após 0"},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    Dialogue dialogue;
+    dialogue.size = test_case.size;
+    dialogue.send_data = testing::SendAll(test_case.sent);
+    ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+    const auto payload = Download(Settings(server.port()), "ftp://127.0.0.1/dados/a.dbc");
+    if (test_case.failure.empty()) {
+      ASSERT_TRUE(payload) << payload.error().Display();
+      EXPECT_EQ(Text(*payload), test_case.sent);
+      EXPECT_EQ(server.connections(), 1);
+      continue;
+    }
+    // A failed attempt like any other: retried, then reported.
+    ASSERT_FALSE(payload);
+    EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + std::string(kPrefix) + test_case.failure);
+    EXPECT_EQ(server.connections(), 4);
+  }
+}
+
+// Bytes past the announced size are never kept: the attempt ends at the
+// first of them, without waiting for a server that would send for ever.
+TEST_F(FtpTransportTest, EndlessTransferStopsAtTheFirstByteBeyondTheAnnouncedSize) {
+  std::atomic<bool> data_closed = false;
+  Dialogue dialogue;
+  dialogue.size = "213 4\r\n";
+  dialogue.send_data = [&data_closed](asio::ip::tcp::socket& data) {
+    const std::string chunk(64 * 1024, 'z');
+    std::error_code error;
+    while (!error) asio::write(data, asio::buffer(chunk), error);
+    data_closed = true;
+  };
+  ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+  FtpSettings settings = Settings(server.port());
+  settings.max_retries = 0;
+  const auto payload = Download(settings, "ftp://127.0.0.1/a.dbc");
+  ASSERT_FALSE(payload);
+  EXPECT_NE(payload.error().Display().find("maior que o anunciado: o servidor anunciou 4 bytes"), std::string::npos);
+  for (int wait = 0; wait < 100 && !data_closed; ++wait) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(data_closed);
+}
+
+// Without an announced size a download may not grow past the limit (4 GiB
+// in the engine), nor may a server announce more.
+TEST_F(FtpTransportTest, PayloadLimitBoundsEveryDownload) {
+  const struct {
+    const char* name;
+    std::string size;
+    std::size_t sent;
+    std::string failure;
+  } cases[] = {
+      {"unannounced, at the limit", "502 Nao\r\n", 64, ""},
+      {"unannounced, past the limit", "502 Nao\r\n", 65,
+       "Transferência FTP interrompida: o servidor não anunciou o tamanho do arquivo e enviou mais de 64 bytes, o "
+       "limite de um download"},
+      {"announced past the limit", "213 65\r\n", 65,
+       "O servidor FTP anunciou um arquivo de 65 bytes, acima do limite de 64 bytes de um download"},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    Dialogue dialogue;
+    dialogue.size = test_case.size;
+    dialogue.send_data = testing::SendAll(std::string(test_case.sent, 'p'));
+    ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
+    FtpSettings settings = Settings(server.port());
+    settings.max_payload_bytes = 64;
+    settings.max_retries = 0;
+    const auto payload = Download(settings, "ftp://127.0.0.1/a.dbc");
+    if (test_case.failure.empty()) {
+      ASSERT_TRUE(payload) << payload.error().Display();
+      EXPECT_EQ(payload->size(), test_case.sent);
+    } else {
+      ASSERT_FALSE(payload);
+      EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + std::string(kPrefix) + test_case.failure);
+    }
   }
 }
 
@@ -354,6 +458,7 @@ TEST_F(FtpTransportTest, CancellationAbortsAStalledTransferWithoutRetrying) {
 
 TEST_F(FtpTransportTest, ObserverFollowsTheTransferToItsEnd) {
   Dialogue dialogue;
+  dialogue.size = "213 80\r\n";
   dialogue.send_data = SendInSlices(8, 40ms);
   ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
   FtpSettings settings = Settings(server.port());
@@ -362,6 +467,7 @@ TEST_F(FtpTransportTest, ObserverFollowsTheTransferToItsEnd) {
   std::vector<std::pair<DownloadPhase, std::uint64_t>> reports;
   settings.observer = [&](const DownloadProgress& progress) {
     EXPECT_EQ(progress.file_name, "DOSP2022.dbc");
+    EXPECT_EQ(progress.bytes_total, std::optional<std::uint64_t>(80));
     const std::lock_guard lock(reports_mutex);
     reports.emplace_back(progress.phase, progress.bytes_received);
   };
@@ -399,12 +505,16 @@ TEST(DownloadProgressLine, ReadsInPortuguese) {
     DownloadProgress progress;
     std::string line;
   } cases[] = {
-      {{"DOSP2022.dbc", 12'345'678, 2s, DownloadPhase::kReceiving},
+      {{"DOSP2022.dbc", 12'345'678, 2s, DownloadPhase::kReceiving, std::nullopt},
        "ℹ [Zelnora] Baixando DOSP2022.dbc: 12,3 MB (6,2 MB/s)"},
-      {{"DOSP2022.dbc", 45'600'000, 12'300ms, DownloadPhase::kCompleted},
+      {{"DOSP2022.dbc", 45'600'000, 12'300ms, DownloadPhase::kCompleted, std::nullopt},
        "✓ [Zelnora] DOSP2022.dbc baixado: 45,6 MB em 12,3 s (3,7 MB/s)"},
-      {{"PASP2201a.dbc", 512, 0s, DownloadPhase::kReceiving}, "ℹ [Zelnora] Baixando PASP2201a.dbc: 512 B (0 B/s)"},
-      {{"a.dbc", 1'500, 1s, DownloadPhase::kInterrupted}, "⚠ [Zelnora] Download de a.dbc interrompido após 1,5 kB"},
+      {{"PASP2201a.dbc", 512, 0s, DownloadPhase::kReceiving, std::nullopt},
+       "ℹ [Zelnora] Baixando PASP2201a.dbc: 512 B (0 B/s)"},
+      {{"a.dbc", 1'500, 1s, DownloadPhase::kInterrupted, std::nullopt},
+       "⚠ [Zelnora] Download de a.dbc interrompido após 1,5 kB"},
+      {{"DOSP2022.dbc", 12'345'678, 2s, DownloadPhase::kReceiving, 45'600'000},
+       "ℹ [Zelnora] Baixando DOSP2022.dbc: 12,3 MB de 45,6 MB (6,2 MB/s)"},
   };
   for (const auto& test_case : cases) EXPECT_EQ(FormatProgressLine(test_case.progress), test_case.line);
 }

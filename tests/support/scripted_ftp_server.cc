@@ -120,6 +120,8 @@ void PlayDialogue(ControlPeer& peer, const Dialogue& dialogue) {
   peer.ReadCommand();  // TYPE I
   peer.Send(dialogue.type);
   if (!StartsWith(dialogue.type, "200")) return;
+  peer.ReadCommand();  // SIZE
+  peer.Send(dialogue.size);
   peer.ReadCommand();  // PASV
   const std::uint16_t data_port = peer.ListenForData();
   peer.Send(dialogue.pasv(data_port));

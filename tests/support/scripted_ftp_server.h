@@ -76,6 +76,9 @@ struct Dialogue {
   std::string user = "331 Envie a senha\r\n";
   std::string pass = "230 Acesso anonimo concedido\r\n";
   std::string type = "200 Modo binario\r\n";
+  /// The reply to SIZE; by default the server knows no such command, so
+  /// the client learns no size.
+  std::string size = "502 Comando nao implementado\r\n";
   /// The PASV reply for the port of the data listener.
   std::function<std::string(std::uint16_t)> pasv = [](std::uint16_t port) {
     return "227 Entering Passive Mode (127,0,0,1," + std::to_string(port >> 8) + "," + std::to_string(port & 0xFF) +

@@ -48,7 +48,11 @@ std::string FormatProgressLine(const DownloadProgress& progress) {
     case DownloadPhase::kReceiving:
       break;
   }
-  return fmt::format("ℹ [Zelnora] Baixando {}: {} ({})", progress.file_name, FormatBytes(bytes), rate);
+  const std::string received =
+      progress.bytes_total
+          ? fmt::format("{} de {}", FormatBytes(bytes), FormatBytes(static_cast<double>(*progress.bytes_total)))
+          : FormatBytes(bytes);
+  return fmt::format("ℹ [Zelnora] Baixando {}: {} ({})", progress.file_name, received, rate);
 }
 
 DownloadObserver ProgressLinesOnStandardError() {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ struct DownloadProgress {
   /// Time since the data connection started delivering.
   std::chrono::steady_clock::duration elapsed{};
   DownloadPhase phase = DownloadPhase::kReceiving;
+  /// The file's size, when the server announced it.
+  std::optional<std::uint64_t> bytes_total;
 };
 
 /// Told about downloads as their data arrives, from the runtime's worker
@@ -33,7 +36,8 @@ struct DownloadProgress {
 using DownloadObserver = std::function<void(const DownloadProgress&)>;
 
 /// The Portuguese text of a progress line, without line ends: the file,
-/// the amount received and the rate, and at the end the total time.
+/// the amount received (of the total, when known) and the rate, and at the
+/// end the total time.
 std::string FormatProgressLine(const DownloadProgress& progress);
 
 /// An observer that shows each download as one line on standard error,

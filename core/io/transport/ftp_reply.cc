@@ -72,6 +72,17 @@ FtpReply ReplyParser::Finish() {
   return FtpReply{code, std::exchange(text_, {})};
 }
 
+std::optional<std::uint64_t> ParseSizeReply(const FtpReply& reply) {
+  constexpr std::uint16_t kFileStatus = 213;
+  if (reply.code != kFileStatus || reply.text.size() < 4) return std::nullopt;
+  std::string_view digits = TrimUnicodeWhiteSpace(std::string_view(reply.text).substr(4));
+  if (digits.empty() || !IsDigit(digits.front())) return std::nullopt;
+  std::uint64_t size = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return size;
+}
+
 Result<std::uint16_t> ParsePasvPort(std::string_view reply_text) {
   const auto open = reply_text.find('(');
   if (open == std::string_view::npos) {

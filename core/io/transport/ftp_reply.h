@@ -43,6 +43,11 @@ class ReplyParser {
   std::size_t lines_ = 0;
 };
 
+/// The file size in bytes of a "213" reply to SIZE (RFC 3659), or nothing
+/// for any other reply: servers that lack the command, or refuse it for
+/// the file, simply leave the size unknown.
+std::optional<std::uint64_t> ParseSizeReply(const FtpReply& reply);
+
 /// The data port announced by a "227" reply: the fifth and sixth numbers
 /// between its parentheses. The four address numbers are ignored: servers
 /// behind NAT often announce an unreachable private address.

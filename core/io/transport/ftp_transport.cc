@@ -20,14 +20,15 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 
-#include "io/transport/block_buffer.h"
 #include "io/transport/ftp_control.h"
 #include "io/transport/ftp_failure.h"
 #include "io/transport/ftp_reply.h"
 #include "io/transport/ftp_url.h"
+#include "io/transport/transfer_buffer.h"
 
 namespace zelnora::transport {
 namespace {
@@ -104,10 +105,11 @@ class ProgressReporter {
   ProgressReporter(const ProgressReporter&) = delete;
   ProgressReporter& operator=(const ProgressReporter&) = delete;
 
-  void Start() {
+  void Start(std::optional<std::uint64_t> total) {
     started_ = Clock::now();
     last_report_ = started_;
     bytes_ = 0;
+    total_ = total;
   }
 
   void Received(std::uint64_t bytes) {
@@ -130,7 +132,7 @@ class ProgressReporter {
  private:
   void Report(DownloadPhase phase) {
     line_open_ = phase == DownloadPhase::kReceiving;
-    settings_.observer(DownloadProgress{file_name_, bytes_, Clock::now() - started_, phase});
+    settings_.observer(DownloadProgress{file_name_, bytes_, Clock::now() - started_, phase, total_});
   }
 
   const FtpSettings& settings_;
@@ -138,6 +140,7 @@ class ProgressReporter {
   Clock::time_point started_;
   Clock::time_point last_report_;
   std::uint64_t bytes_ = 0;
+  std::optional<std::uint64_t> total_;
   bool line_open_ = false;
 };
 
@@ -190,6 +193,13 @@ class Attempt {
     if (!type) co_return Fail(std::move(type.error()));
     if (type->code != 200) co_return Rejected("Falha ao definir modo binário (TYPE I) código {}: {}", *type);
 
+    // Asked in binary mode, SIZE gives the bytes RETR must deliver; a server
+    // that refuses it leaves the size unknown.
+    auto size = co_await Exchange(fmt::format("SIZE /{}\r\n", location_.retr_path));
+    if (!size) co_return Fail(std::move(size.error()));
+    auto received = TransferBuffer::Make(ParseSizeReply(*size), settings_.max_payload_bytes);
+    if (!received) co_return Fail(std::move(received.error()));
+
     auto pasv = co_await Exchange(kPasvCommand);
     if (!pasv) co_return Fail(std::move(pasv.error()));
     if (pasv->code != 227) co_return Rejected("Servidor FTP não aceitou comando PASV (código {}): {}", *pasv);
@@ -203,8 +213,8 @@ class Attempt {
       co_return Fail(RetrRefused(location_.retr_path, retr->code, retr->text));
     }
 
-    progress_.Start();
-    auto payload = co_await ReceiveData();
+    progress_.Start(received->announced());
+    auto payload = co_await ReceiveData(std::move(*received));
     if (!payload) co_return Fail(std::move(payload.error()));
 
     // The transfer may have lasted any time; the final reply gets a window
@@ -267,11 +277,11 @@ class Attempt {
     co_return Status();
   }
 
-  // Reads until the server closes the data connection. Large files may take
-  // minutes: the attempt only gives up after a whole time window without a
-  // single byte arriving.
-  asio::awaitable<Result<Payload>> ReceiveData() {
-    BlockBuffer received;
+  // Reads until the server closes the data connection, or until the data
+  // breaks the size rules of `received`. Large files may take minutes: the
+  // attempt only gives up after a whole time window without a single byte
+  // arriving.
+  asio::awaitable<Result<Payload>> ReceiveData(TransferBuffer received) {
     for (;;) {
       Restart();
       auto space = received.WritableSpace();
@@ -279,7 +289,7 @@ class Attempt {
       std::error_code error;
       const std::size_t count = co_await state_.data.async_read_some(
           asio::buffer(space->data(), space->size()), asio::redirect_error(asio::use_awaitable, error));
-      received.Commit(count);
+      if (auto kept = received.Commit(count); !kept) co_return Fail(std::move(kept.error()));
       progress_.Received(received.size());
       if (error == asio::error::eof) break;
       if (error) {
@@ -288,7 +298,7 @@ class Attempt {
     }
     std::error_code ignored;
     state_.data.close(ignored);
-    co_return std::move(received).Join();
+    co_return std::move(received).Finish();
   }
 
   AttemptState& state_;

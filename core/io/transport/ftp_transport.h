@@ -29,6 +29,10 @@ struct FtpSettings {
   std::uint16_t port = 21;
   /// Pause before retry n is `retry_backoff` × 2^n (200, 400, 800 ms).
   std::chrono::milliseconds retry_backoff{100};
+  /// Largest payload a download may hold in memory (4 GiB): a larger size
+  /// announced by SIZE fails the attempt before the transfer, and a transfer
+  /// of unannounced size fails once it passes this many bytes.
+  std::uint64_t max_payload_bytes = std::uint64_t{4} << 30;
   /// Told about each download while its data arrives, at most once per
   /// `progress_interval`, and once more when it completes or the receiving
   /// attempt fails. None by default: downloads are silent.
@@ -36,8 +40,10 @@ struct FtpSettings {
   std::chrono::milliseconds progress_interval{250};
 };
 
-/// Anonymous passive-mode FTP client: USER, PASS, TYPE I, PASV, RETR, with
-/// retries. Each download owns its connections; instances are immutable and
+/// Anonymous passive-mode FTP client: USER, PASS, TYPE I, SIZE, PASV, RETR,
+/// with retries. The size a server announces is the size the transfer must
+/// have: a transfer that ends short of it or goes past it is a failed
+/// attempt. Each download owns its connections; instances are immutable and
 /// may serve any number of concurrent downloads. A download honours terminal
 /// cancellation: it closes its connections and makes no further attempt.
 class FtpTransport final : public PayloadTransport {
