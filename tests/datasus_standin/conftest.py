@@ -47,10 +47,11 @@ class StandIn:
 
 
 @contextlib.contextmanager
-def _serving(root: pathlib.Path, bytes_per_second=None):
+def _serving(root: pathlib.Path, bytes_per_second=None, cut_short=()):
     standin = StandIn(root)
-    primary = standin_ftp.serving(standin.primary, DATASUS_HOSTS["ftp.datasus.gov.br"], bytes_per_second)
-    secondary = standin_ftp.serving(standin.secondary, DATASUS_HOSTS["ftp2.datasus.gov.br"], bytes_per_second)
+    primary = standin_ftp.serving(standin.primary, DATASUS_HOSTS["ftp.datasus.gov.br"], bytes_per_second, cut_short)
+    secondary = standin_ftp.serving(standin.secondary, DATASUS_HOSTS["ftp2.datasus.gov.br"], bytes_per_second,
+                                    cut_short)
     with primary, secondary:
         yield standin
 
@@ -66,3 +67,11 @@ def slow_datasus(tmp_path):
     """The stand-in sending every download at 64 kB/s."""
     with _serving(tmp_path / "ftp", bytes_per_second=64 * 1024) as standin:
         yield standin
+
+
+@pytest.fixture
+def datasus_cutting_short(tmp_path):
+    """Starts the stand-in whose downloads of the given server paths end
+    halfway, reported complete, while SIZE announces the whole file."""
+    with contextlib.ExitStack() as stack:
+        yield lambda *paths: stack.enter_context(_serving(tmp_path / "ftp", cut_short=paths))

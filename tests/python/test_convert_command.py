@@ -1,7 +1,9 @@
 import csv
 import pathlib
 import shutil
+import struct
 import subprocess
+import sys
 import sysconfig
 import threading
 
@@ -10,6 +12,8 @@ import pytest
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
+
+from dbase_files import Field, dbc_bytes, dbf_bytes, declaring, inflating_dbc
 
 COMMAND = pathlib.Path(sysconfig.get_path("scripts")) / "zelnora-convert"
 
@@ -76,20 +80,70 @@ def test_malformed_dbc_fails_cleanly(shared_data, tmp_path):
     assert not (tmp_path / "curto.parquet").exists()
 
 
+NAMES = [Field("NOME", "C", 10), Field("VALOR", "N", 8, 2)]
+HUNDRED = dbf_bytes(NAMES, [{"NOME": f"linha {n}", "VALOR": n} for n in range(100)])
+CUT_SHORT = ("Erro de decodificação tabular: Tabela DBF truncada: o cabeçalho declara 200 registros, mas o arquivo "
+             "contém apenas 100 completos. O arquivo está incompleto; baixe-o novamente")
+
+
 @pytest.mark.parametrize(
-    "content, message",
+    "name, content, message",
     [
-        (b"\x03" * 20, "Erro de decodificação tabular: Cabeçalho DBF truncado: tamanho 20 bytes (mínimo exigido: 32)"),
-        (b"\x03" + b"\x00" * 7 + b"\x81\x00" + b"\x00" * 30,
+        ("ruim.dbf", b"\x03" * 20,
+         "Erro de decodificação tabular: Cabeçalho DBF truncado: tamanho 20 bytes (mínimo exigido: 32)"),
+        ("ruim.dbf", b"\x03" + b"\x00" * 7 + b"\x81\x00" + b"\x00" * 30,
          "Erro de decodificação tabular: Tamanho do cabeçalho DBF inválido: 129 (dados disponíveis: 40)"),
+        # A table cut short, as a plain file and inside a .dbc whose stream is whole.
+        ("truncado.dbf", declaring(HUNDRED, 200), CUT_SHORT),
+        ("truncado.dbc", dbc_bytes(declaring(HUNDRED, 200)), CUT_SHORT),
+        # Records of 12 bytes cannot hold the flag and fields of 1 + 10 + 8.
+        ("curto.dbf", HUNDRED[:10] + struct.pack("<H", 12) + HUNDRED[12:],
+         "Erro de decodificação tabular: Tamanho do registro DBF inválido: o cabeçalho declara 12 bytes, mas o "
+         "indicador de exclusão e os campos ocupam 19; o cabeçalho está corrompido"),
     ],
 )
-def test_malformed_input_fails_cleanly(tmp_path, content, message):
-    (tmp_path / "ruim.dbf").write_bytes(content)
-    result = run("ruim.dbf", cwd=tmp_path)
+def test_malformed_input_fails_cleanly(tmp_path, name, content, message):
+    (tmp_path / name).write_bytes(content)
+    result = run(name, cwd=tmp_path)
     assert result.returncode == 1
     assert result.stderr.decode() == message + "\n"
     assert not any(path.suffix == ".parquet" or path.name.endswith(".tmp") for path in tmp_path.iterdir())
+
+
+def test_numbers_that_are_not_finite_are_null(tmp_path):
+    fields = [Field("VALOR", "N", 10, 2), Field("TAXA", "F", 10)]
+    texts = ["1.5", "1e999", "-1e999", "nan", "inf", "-Infinity", "abc", "1,5", ""]
+    (tmp_path / "numeros.dbf").write_bytes(dbf_bytes(fields, [{"VALOR": text, "TAXA": text} for text in texts]))
+    result = run("numeros.dbf", cwd=tmp_path)
+    assert result.returncode == 0, result.stderr.decode()
+    table = pq.read_table(tmp_path / "numeros.parquet")
+    expected = [1.5] + [None] * (len(texts) - 1)
+    assert table.column("VALOR").to_pylist() == expected
+    assert table.column("TAXA").to_pylist() == expected
+
+
+# Runs a command and reports its exit status and peak resident memory (KiB).
+PEAK_MEMORY = """
+import resource, subprocess, sys
+status = subprocess.run(sys.argv[1:]).returncode
+print(status, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+"""
+
+
+def test_dbc_expanding_beyond_its_declared_table_fails_in_bounded_memory(tmp_path):
+    # One record declared; a 12 MB stream that would expand to 2.3 GB.
+    (tmp_path / "bomba.dbc").write_bytes(inflating_dbc(declaring(HUNDRED, 1), 12_000_000))
+    probe = subprocess.run([sys.executable, "-c", PEAK_MEMORY, str(COMMAND), "bomba.dbc"], cwd=tmp_path,
+                           capture_output=True, text=True, timeout=120)
+    status, peak_kib = map(int, probe.stdout.split())
+    assert status == 1
+    assert probe.stderr == (
+        "Erro de descompressão: Os registros descomprimidos excedem o que o cabeçalho DBF declara: 1 registro de 19 "
+        "bytes (limite de 65555 bytes, com folga para o fim do arquivo). O arquivo .dbc está corrompido; baixe-o "
+        "novamente\n")
+    # Generous: the process itself takes some 40 MB; the stream would take 2.3 GB.
+    assert peak_kib < 200 * 1024
+    assert not (tmp_path / "bomba.parquet").exists()
 
 
 def test_missing_input_and_bad_arguments(tmp_path):

@@ -53,10 +53,35 @@ def _record(fields: Sequence[Field], row: Mapping[str, object], encoding: str) -
     return b"".join(cells)
 
 
+def declaring(dbf: bytes, record_count: int) -> bytes:
+    """`dbf` with its header's record count replaced: a table that declares
+    more records than it holds is one cut short."""
+    return dbf[:4] + struct.pack("<I", record_count) + dbf[8:]
+
+
 def dbc_bytes(dbf: bytes) -> bytes:
     """The `.dbc` form of a DBF file."""
     header_length = struct.unpack_from("<H", dbf, 8)[0]
     return dbf[:header_length] + b"\0\0\0\0" + _implode_literals(dbf[header_length:])
+
+
+def inflating_dbc(dbf: bytes, stream_size: int) -> bytes:
+    """A `.dbc` with the header of `dbf` whose compressed stream, about
+    `stream_size` bytes long, expands about 188-fold into spaces, whatever
+    the header declares: eight literal spaces, then matches of 518 bytes at
+    distance 1, each in the fewest bits the format allows (22), then the
+    end-of-stream code."""
+    header_length = struct.unpack_from("<H", dbf, 8)[0]
+    # Least-significant bit first: flag 1, the 7 bits of length symbol 15
+    # (all zero, stored inverted), 254 in 8 extra bits (264 + 254 = 518),
+    # distance symbol 0 (two one bits) and 4 zero low bits: distance 1.
+    match = 1 | (254 << 8) | (0b11 << 16)
+    # Four matches fill 88 bits, eleven whole bytes.
+    four = sum(match << (22 * index) for index in range(4)).to_bytes(11, "little")
+    spaces = _literal_bits(b" " * 8).to_bytes(9, "little")
+    end = (1 | (0xFF << 8)).to_bytes(2, "little")
+    stream = bytes([0, 4]) + spaces + four * max(0, (stream_size - 13) // 11) + end
+    return dbf[:header_length] + b"\0\0\0\0" + stream
 
 
 def _implode_literals(data: bytes) -> bytes:

@@ -2,20 +2,49 @@
 
 Usage: python pyftpdlib_server.py ROOT [--address A] [--port P]
                                        [--bytes-per-second N]
+                                       [--cut-short PATH ...]
 
 Binds `--address` (127.0.0.1) on `--port` (0: a free port) and prints the
 port on the first line of standard output, so that the caller knows the
 server is accepting connections once it has read that line. With
-`--bytes-per-second`, every download is throttled to that rate. Runs until
-terminated.
+`--bytes-per-second`, every download is throttled to that rate. With
+`--cut-short`, every download of the file at that server path (for example
+/dados/a.dbc) ends after half of its bytes, reported as complete (226) while
+SIZE announces the whole file, as a faulty server or link does; each such
+transfer is told on standard error as "transferência cortada: PATH". Runs
+until terminated.
 """
 
 import argparse
+import io
 import logging
+import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+def cutting_short(paths: frozenset[str]) -> type[AbstractedFS]:
+    """A file system whose files at `paths` read as their first half."""
+
+    class CuttingShort(AbstractedFS):
+        def open(self, filename, mode):
+            handle = super().open(filename, mode)
+            path = self.fs2ftp(filename)
+            if path not in paths:
+                return handle
+            with handle:
+                content = handle.read()
+            # Without a usable file descriptor the server cannot use
+            # sendfile(), so it sends what this object reads.
+            half = io.BytesIO(content[: len(content) // 2])
+            half.name = filename
+            print(f"transferência cortada: {path}", file=sys.stderr, flush=True)
+            return half
+
+    return CuttingShort
 
 
 def main() -> None:
@@ -24,6 +53,7 @@ def main() -> None:
     parser.add_argument("--address", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--bytes-per-second", type=int)
+    parser.add_argument("--cut-short", action="append", default=[])
     options = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -31,6 +61,8 @@ def main() -> None:
     attributes = {"authorizer": authorizer}
     if options.bytes_per_second:
         attributes["dtp_handler"] = type("SlowData", (ThrottledDTPHandler,), {"write_limit": options.bytes_per_second})
+    if options.cut_short:
+        attributes["abstracted_fs"] = cutting_short(frozenset(options.cut_short))
     handler = type("ReadOnlyHandler", (FTPHandler,), attributes)
     logging.basicConfig(level=logging.WARNING)
     server = FTPServer((options.address, options.port), handler)
