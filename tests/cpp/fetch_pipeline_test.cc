@@ -54,7 +54,7 @@ class FetchPipelineTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(scratch_); }
 
   std::shared_ptr<const EngineCore> Core(std::shared_ptr<const sources::DataSource> source) {
-    auto core = std::make_shared<EngineCore>(EngineCore{{}, {transport_, *decompressor_}});
+    auto core = std::make_shared<EngineCore>(EngineCore{{}, {transport_}});
     core->registry.Register(std::move(source));
     return core;
   }
@@ -379,7 +379,7 @@ class SilentTransport final : public transport::PayloadTransport {
 };
 
 TEST_F(FetchPipelineTest, CancellationReachesThePendingDownloadAndStoresNothing) {
-  auto core = std::make_shared<EngineCore>(EngineCore{{}, {std::make_shared<SilentTransport>(), *decompressor_}});
+  auto core = std::make_shared<EngineCore>(EngineCore{{}, {std::make_shared<SilentTransport>()}});
   core->registry.Register(std::make_shared<DeathsSource>());
   asio::cancellation_signal cancel;
   std::promise<bool> completion;

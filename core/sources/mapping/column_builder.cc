@@ -1,0 +1,326 @@
+#include "sources/mapping/column_builder.h"
+
+#include <arrow/array.h>
+#include <arrow/builder.h>
+#include <arrow/type.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <type_traits>
+
+#include "health/h3_cell.h"
+#include "health/ibge.h"
+#include "sources/mapping/codes.h"
+
+namespace zelnora::sources {
+namespace {
+
+using Built = arrow::Result<std::shared_ptr<arrow::Array>>;
+
+// Text bytes reserved per row, so that most columns never grow their value
+// buffer: municipality codes have 7 bytes, row-number identifiers about 12,
+// other codes and short texts about 8.
+constexpr std::int64_t kMunicipalityBytes = 7;
+constexpr std::int64_t kIdentifierBytes = 12;
+constexpr std::int64_t kSexBytes = 2;
+constexpr std::int64_t kShortTextBytes = 8;
+
+// One column in one pass: `value_at(row)` gives the row's value, or nothing
+// for a null.
+template <typename Builder, typename ValueAt>
+Built Fill(Builder builder, std::int64_t rows, std::int64_t text_bytes_per_row, ValueAt&& value_at) {
+  ARROW_RETURN_NOT_OK(builder.Reserve(rows));
+  if constexpr (std::is_same_v<Builder, arrow::StringBuilder>) {
+    // The estimate never asks beyond what one string array can hold; the
+    // limit is reported only if the data itself needs more.
+    ARROW_RETURN_NOT_OK(builder.ReserveData(std::min(rows * text_bytes_per_row, builder.memory_limit())));
+    for (std::int64_t row = 0; row < rows; ++row) {
+      const auto value = value_at(row);
+      ARROW_RETURN_NOT_OK(value ? builder.Append(*value) : builder.AppendNull());
+    }
+  } else {
+    for (std::int64_t row = 0; row < rows; ++row) {
+      const auto value = value_at(row);
+      if (value) {
+        builder.UnsafeAppend(*value);
+      } else {
+        builder.UnsafeAppendNull();
+      }
+    }
+  }
+  return builder.Finish();
+}
+
+// The publisher columns of a rule, looked up once per table; a column the
+// table lacks (or a name left empty) is a null pointer, which every
+// accessor reads as nothing.
+class InputColumns {
+ public:
+  InputColumns(const DecodedTable& table, const Inputs& inputs)
+      : first_(Find(table, inputs.first)), second_(Find(table, inputs.second)), third_(Find(table, inputs.third)) {}
+
+  const arrow::Array* first() const noexcept { return first_; }
+  const arrow::Array* second() const noexcept { return second_; }
+  const arrow::Array* third() const noexcept { return third_; }
+
+  /// The value of `first` for `row`, else that of `second`.
+  template <auto kAccessor>
+  auto FirstOf(std::int64_t row) const {
+    auto value = kAccessor(first_, row);
+    return value ? value : kAccessor(second_, row);
+  }
+
+  /// The integer of `first` for `row` when it is at most `limit`, else that
+  /// of `second` when it is.
+  std::optional<std::uint32_t> FirstWithin(std::int64_t row, std::uint32_t limit) const {
+    for (const arrow::Array* column : {first_, second_}) {
+      const auto value = IntegerValue(column, row);
+      if (value && *value <= limit) return value;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static const arrow::Array* Find(const DecodedTable& table, std::string_view name) {
+    return name.empty() ? nullptr : table.column(name);
+  }
+
+  const arrow::Array* first_;
+  const arrow::Array* second_;
+  const arrow::Array* third_;
+};
+
+template <typename Value, typename From>
+std::optional<Value> Narrowed(std::optional<From> value) {
+  if (!value) return std::nullopt;
+  return static_cast<Value>(*value);
+}
+
+// The builders of the outputs that hold plain values.
+template <Output>
+struct BuilderOf;
+template <>
+struct BuilderOf<Output::kDate> : std::type_identity<arrow::Date32Builder> {};
+template <>
+struct BuilderOf<Output::kUInt8> : std::type_identity<arrow::UInt8Builder> {};
+template <>
+struct BuilderOf<Output::kUInt16> : std::type_identity<arrow::UInt16Builder> {};
+template <>
+struct BuilderOf<Output::kUInt32> : std::type_identity<arrow::UInt32Builder> {};
+template <>
+struct BuilderOf<Output::kFloat32> : std::type_identity<arrow::FloatBuilder> {};
+template <>
+struct BuilderOf<Output::kFloat64> : std::type_identity<arrow::DoubleBuilder> {};
+
+class ColumnBuilder {
+ public:
+  ColumnBuilder(const DecodedTable& table, std::int64_t first_row)
+      : table_(table), rows_(table.num_rows()), first_row_(first_row) {}
+
+  Built operator()(const TextRule& rule) const {
+    const InputColumns columns(table_, rule.inputs);
+    auto verbatim = [](std::string_view text) -> std::optional<std::string_view> { return text; };
+    switch (rule.code) {
+      case TextCode::kVerbatim: return Texts(rule, columns, kShortTextBytes, verbatim);
+      case TextCode::kNonEmpty:
+        return Texts(rule, columns, kShortTextBytes, [](std::string_view text) -> std::optional<std::string_view> {
+          if (text.empty()) return std::nullopt;
+          return text;
+        });
+      case TextCode::kMunicipality: {
+        std::string code;
+        return Texts(rule, columns, kMunicipalityBytes, [&code](std::string_view text) -> std::optional<std::string_view> {
+          Result<std::string> harmonized = ibge::HarmonizeCode(text);
+          if (!harmonized) return std::nullopt;
+          code = std::move(*harmonized);
+          return code;
+        });
+      }
+      case TextCode::kSex:
+        return Texts(rule, columns, kSexBytes, [](std::string_view code) { return codes::SexCode(code); });
+      case TextCode::kRace:
+        return Texts(rule, columns, kShortTextBytes, [](std::string_view code) { return codes::RaceName(code); });
+      case TextCode::kDeliveryType:
+        return Texts(rule, columns, kShortTextBytes, [](std::string_view code) { return codes::DeliveryType(code); });
+      case TextCode::kCancerType:
+        return Texts(rule, columns, kShortTextBytes, [](std::string_view type) -> std::optional<std::string_view> {
+          return codes::CancerType(type);
+        });
+    }
+    return Texts(rule, columns, kShortTextBytes, verbatim);
+  }
+
+  Built operator()(const NumberRule& rule) const {
+    const InputColumns columns(table_, rule.inputs);
+    switch (rule.code) {
+      case NumberCode::kInteger:
+        if (rule.output == Output::kUInt8) return Integers<Output::kUInt8>(rule, columns);
+        if (rule.output == Output::kUInt16) return Integers<Output::kUInt16>(rule, columns);
+        return Integers<Output::kUInt32>(rule, columns);
+      case NumberCode::kReal:
+        if (rule.output == Output::kFloat32) return Reals<Output::kFloat32>(rule, columns);
+        return Reals<Output::kFloat64>(rule, columns);
+      case NumberCode::kDate:
+        return Numbers<Output::kDate>(rule, [&](std::int64_t row) { return columns.FirstOf<DateValue>(row); });
+      case NumberCode::kSimAge:
+        return Numbers<Output::kUInt16>(
+            rule, [&](std::int64_t row) { return codes::SimAgeYears(TextValue(columns.first(), row)); });
+      case NumberCode::kSinanAge:
+        return Numbers<Output::kUInt16>(
+            rule, [&](std::int64_t row) { return codes::SinanAgeYears(IntegerValue(columns.first(), row)); });
+      case NumberCode::kBodyMassIndex:
+        return Numbers<Output::kFloat32>(rule, [&](std::int64_t row) {
+          return codes::BodyMassIndex(RealValue(columns.first(), row), RealValue(columns.second(), row),
+                                      RealValue(columns.third(), row));
+        });
+      case NumberCode::kEstimatedPm25:
+        return Numbers<Output::kFloat32>(rule, [&](std::int64_t row) {
+          return codes::EstimatedPm25(RealValue(columns.first(), row), RealValue(columns.second(), row));
+        });
+    }
+    return arrow::Status::Invalid("unknown number rule");
+  }
+
+  Built operator()(const FlagRule& rule) const {
+    const InputColumns columns(table_, rule.inputs);
+    if (rule.code == FlagCode::kYesNo) {
+      return Flags(rule, [&](std::int64_t row) { return columns.FirstOf<FlagValue>(row); });
+    }
+    // Some layouts store these codes as one-digit numeric fields, which
+    // decode as integers: their 1 is the same answer.
+    const arrow::Array* column = columns.first();
+    const bool numeric = column != nullptr && column->type_id() != arrow::Type::STRING;
+    return Flags(rule, [&](std::int64_t row) -> std::optional<bool> {
+      if (numeric) {
+        const auto code = IntegerValue(column, row);
+        if (!code) return std::nullopt;
+        return *code == 1;
+      }
+      const auto code = TextValue(column, row);
+      if (!code) return std::nullopt;
+      return *code == "1";
+    });
+  }
+
+  Built operator()(const CellRule& rule) const {
+    const InputColumns columns(table_, {rule.latitude, rule.longitude});
+    return Fill(arrow::UInt64Builder(), rows_, 0, [&](std::int64_t row) -> std::optional<std::uint64_t> {
+      auto latitude = RealValue(columns.first(), row);
+      auto longitude = RealValue(columns.second(), row);
+      if (rule.fallback) {
+        latitude = latitude.value_or(rule.fallback->latitude);
+        longitude = longitude.value_or(rule.fallback->longitude);
+      }
+      if (!latitude || !longitude) return std::nullopt;
+      return h3::CellOfPointOrZero(rule.resolution, *latitude, *longitude);
+    });
+  }
+
+  Built operator()(const FixedRule& rule) const {
+    if (const auto* text = std::get_if<std::string_view>(&rule.value)) {
+      return Fill(arrow::StringBuilder(), rows_, static_cast<std::int64_t>(text->size()),
+                  [text](std::int64_t) { return std::optional(*text); });
+    }
+    if (const auto* flag = std::get_if<bool>(&rule.value)) {
+      return Fill(arrow::BooleanBuilder(), rows_, 0, [flag](std::int64_t) { return std::optional(*flag); });
+    }
+    if (const auto* seconds = std::get_if<std::int64_t>(&rule.value)) {
+      return Fill(arrow::TimestampBuilder(ArrowType(Output::kTimestamp), arrow::default_memory_pool()), rows_, 0,
+                  [seconds](std::int64_t) { return std::optional(*seconds); });
+    }
+    return arrow::MakeArrayOfNull(ArrowType(rule.output), rows_);
+  }
+
+ private:
+  // A text column: the text read, translated, else what the rule gives
+  // when nothing is.
+  template <typename Translate>
+  Built Texts(const TextRule& rule, const InputColumns& columns, std::int64_t bytes_per_row,
+              Translate&& translate) const {
+    using Otherwise = TextRule::Otherwise;
+    std::string row_number;
+    const std::int64_t bytes = rule.otherwise == Otherwise::kRowNumber
+                                   ? kIdentifierBytes
+                                   : std::max(bytes_per_row, static_cast<std::int64_t>(rule.fallback.size()));
+    return Fill(arrow::StringBuilder(), rows_, bytes, [&](std::int64_t row) -> std::optional<std::string_view> {
+      if (const auto text = columns.FirstOf<TextValue>(row)) {
+        if (const std::optional<std::string_view> translated = translate(*text)) return translated;
+      }
+      switch (rule.otherwise) {
+        case Otherwise::kNull: return std::nullopt;
+        case Otherwise::kFallback: return rule.fallback;
+        case Otherwise::kRowNumber:
+          row_number = fmt::format("{}_{}", rule.fallback, first_row_ + row);
+          return row_number;
+      }
+      return std::nullopt;
+    });
+  }
+
+  // A numeric or date column: the value read, else the rule's fallback.
+  template <Output kOutput, typename ValueAt>
+  Built Numbers(const NumberRule& rule, ValueAt&& value_at) const {
+    using Builder = typename BuilderOf<kOutput>::type;
+    using Value = typename Builder::value_type;
+    const std::optional<Value> fallback = Narrowed<Value>(rule.fallback);
+    return Fill(Builder(), rows_, 0, [&](std::int64_t row) -> std::optional<Value> {
+      const std::optional<Value> value = value_at(row);
+      return value ? value : fallback;
+    });
+  }
+
+  // An unsigned column: the first integer read that fits its type.
+  template <Output kOutput>
+  Built Integers(const NumberRule& rule, const InputColumns& columns) const {
+    using Value = typename BuilderOf<kOutput>::type::value_type;
+    return Numbers<kOutput>(rule, [&](std::int64_t row) {
+      return Narrowed<Value>(columns.FirstWithin(row, std::numeric_limits<Value>::max()));
+    });
+  }
+
+  // A real column, rounded to the precision of its type.
+  template <Output kOutput>
+  Built Reals(const NumberRule& rule, const InputColumns& columns) const {
+    using Value = typename BuilderOf<kOutput>::type::value_type;
+    return Numbers<kOutput>(rule, [&](std::int64_t row) { return Narrowed<Value>(columns.FirstOf<RealValue>(row)); });
+  }
+
+  template <typename ValueAt>
+  Built Flags(const FlagRule& rule, ValueAt&& value_at) const {
+    return Fill(arrow::BooleanBuilder(), rows_, 0, [&](std::int64_t row) -> std::optional<bool> {
+      const std::optional<bool> value = value_at(row);
+      return value ? value : rule.fallback;
+    });
+  }
+
+  const DecodedTable& table_;
+  std::int64_t rows_;
+  std::int64_t first_row_;
+};
+
+}  // namespace
+
+std::shared_ptr<arrow::DataType> ArrowType(Output output) {
+  switch (output) {
+    case Output::kText: return arrow::utf8();
+    case Output::kDate: return arrow::date32();
+    case Output::kUInt8: return arrow::uint8();
+    case Output::kUInt16: return arrow::uint16();
+    case Output::kUInt32: return arrow::uint32();
+    case Output::kUInt64: return arrow::uint64();
+    case Output::kFloat32: return arrow::float32();
+    case Output::kFloat64: return arrow::float64();
+    case Output::kBoolean: return arrow::boolean();
+    case Output::kTimestamp: return arrow::timestamp(arrow::TimeUnit::SECOND, "UTC");
+  }
+  return arrow::null();
+}
+
+arrow::Result<std::shared_ptr<arrow::Array>> BuildColumn(const ColumnRule& rule, const DecodedTable& table,
+                                                         std::int64_t first_row) {
+  return std::visit(ColumnBuilder(table, first_row), rule);
+}
+
+}  // namespace zelnora::sources
