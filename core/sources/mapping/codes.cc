@@ -89,7 +89,8 @@ std::optional<float> BodyMassIndex(std::optional<double> recorded, std::optional
   return static_cast<float>(*weight_kg) / (metres * metres);
 }
 
-std::optional<float> EstimatedPm25(std::optional<double> measured, std::optional<double> fire_radiative_power) noexcept {
+std::optional<float> EstimatedPm25(std::optional<double> measured,
+                                   std::optional<double> fire_radiative_power) noexcept {
   if (measured) return static_cast<float>(*measured);
   if (fire_radiative_power) return static_cast<float>(*fire_radiative_power) * kPm25PerFrpMegawatt;
   return std::nullopt;

@@ -41,6 +41,7 @@ std::optional<float> BodyMassIndex(std::optional<double> recorded, std::optional
 /// PM2.5 in µg/m³ of a fire focus: the measured value when there is one,
 /// otherwise an estimate from the fire radiative power (MW), in 32-bit
 /// arithmetic.
-std::optional<float> EstimatedPm25(std::optional<double> measured, std::optional<double> fire_radiative_power) noexcept;
+std::optional<float> EstimatedPm25(std::optional<double> measured,
+                                   std::optional<double> fire_radiative_power) noexcept;
 
 }  // namespace zelnora::sources::codes

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #include "health/h3_cell.h"
@@ -98,21 +99,14 @@ std::optional<Value> Narrowed(std::optional<From> value) {
   return static_cast<Value>(*value);
 }
 
-// The builders of the outputs that hold plain values.
-template <Output>
-struct BuilderOf;
-template <>
-struct BuilderOf<Output::kDate> : std::type_identity<arrow::Date32Builder> {};
-template <>
-struct BuilderOf<Output::kUInt8> : std::type_identity<arrow::UInt8Builder> {};
-template <>
-struct BuilderOf<Output::kUInt16> : std::type_identity<arrow::UInt16Builder> {};
-template <>
-struct BuilderOf<Output::kUInt32> : std::type_identity<arrow::UInt32Builder> {};
-template <>
-struct BuilderOf<Output::kFloat32> : std::type_identity<arrow::FloatBuilder> {};
-template <>
-struct BuilderOf<Output::kFloat64> : std::type_identity<arrow::DoubleBuilder> {};
+// The builder of each output, in the order of `Output`.
+template <Output kOutput>
+using BuilderOf =
+    std::tuple_element_t<static_cast<std::size_t>(kOutput),
+                         std::tuple<arrow::StringBuilder, arrow::Date32Builder, arrow::UInt8Builder,
+                                    arrow::UInt16Builder, arrow::UInt32Builder, arrow::UInt64Builder,
+                                    arrow::FloatBuilder, arrow::DoubleBuilder, arrow::BooleanBuilder,
+                                    arrow::TimestampBuilder>>;
 
 class ColumnBuilder {
  public:
@@ -131,12 +125,13 @@ class ColumnBuilder {
         });
       case TextCode::kMunicipality: {
         std::string code;
-        return Texts(rule, columns, kMunicipalityBytes, [&code](std::string_view text) -> std::optional<std::string_view> {
-          Result<std::string> harmonized = ibge::HarmonizeCode(text);
-          if (!harmonized) return std::nullopt;
-          code = std::move(*harmonized);
+        auto harmonized = [&code](std::string_view text) -> std::optional<std::string_view> {
+          Result<std::string> harmonized_code = ibge::HarmonizeCode(text);
+          if (!harmonized_code) return std::nullopt;
+          code = std::move(*harmonized_code);
           return code;
-        });
+        };
+        return Texts(rule, columns, kMunicipalityBytes, harmonized);
       }
       case TextCode::kSex:
         return Texts(rule, columns, kSexBytes, [](std::string_view code) { return codes::SexCode(code); });
@@ -262,7 +257,7 @@ class ColumnBuilder {
   // A numeric or date column: the value read, else the rule's fallback.
   template <Output kOutput, typename ValueAt>
   Built Numbers(const NumberRule& rule, ValueAt&& value_at) const {
-    using Builder = typename BuilderOf<kOutput>::type;
+    using Builder = BuilderOf<kOutput>;
     using Value = typename Builder::value_type;
     const std::optional<Value> fallback = Narrowed<Value>(rule.fallback);
     return Fill(Builder(), rows_, 0, [&](std::int64_t row) -> std::optional<Value> {
@@ -274,7 +269,7 @@ class ColumnBuilder {
   // An unsigned column: the first integer read that fits its type.
   template <Output kOutput>
   Built Integers(const NumberRule& rule, const InputColumns& columns) const {
-    using Value = typename BuilderOf<kOutput>::type::value_type;
+    using Value = typename BuilderOf<kOutput>::value_type;
     return Numbers<kOutput>(rule, [&](std::int64_t row) {
       return Narrowed<Value>(columns.FirstWithin(row, std::numeric_limits<Value>::max()));
     });
@@ -283,7 +278,7 @@ class ColumnBuilder {
   // A real column, rounded to the precision of its type.
   template <Output kOutput>
   Built Reals(const NumberRule& rule, const InputColumns& columns) const {
-    using Value = typename BuilderOf<kOutput>::type::value_type;
+    using Value = typename BuilderOf<kOutput>::value_type;
     return Numbers<kOutput>(rule, [&](std::int64_t row) { return Narrowed<Value>(columns.FirstOf<RealValue>(row)); });
   }
 
