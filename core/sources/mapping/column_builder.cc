@@ -28,30 +28,52 @@ constexpr std::int64_t kIdentifierBytes = 12;
 constexpr std::int64_t kSexBytes = 2;
 constexpr std::int64_t kShortTextBytes = 8;
 
-// One column in one pass: `value_at(row)` gives the row's value, or nothing
-// for a null.
+template <typename T>
+constexpr bool kIsOptional = false;
+template <typename T>
+constexpr bool kIsOptional<std::optional<T>> = true;
+
+// One column in one pass: `value_at(row)` gives the row's value, either a
+// plain one or an optional whose nothing is a null. A column that can hold
+// no null is built from plain values, so that its loop never tests for one.
 template <typename Builder, typename ValueAt>
-Built Fill(Builder builder, std::int64_t rows, std::int64_t text_bytes_per_row, ValueAt&& value_at) {
+Built Fill(Builder&& builder, std::int64_t rows, std::int64_t text_bytes_per_row, ValueAt&& value_at) {
+  constexpr bool kText = std::is_same_v<std::decay_t<Builder>, arrow::StringBuilder>;
   ARROW_RETURN_NOT_OK(builder.Reserve(rows));
-  if constexpr (std::is_same_v<Builder, arrow::StringBuilder>) {
+  if constexpr (kText) {
     // The estimate never asks beyond what one string array can hold; the
     // limit is reported only if the data itself needs more.
     ARROW_RETURN_NOT_OK(builder.ReserveData(std::min(rows * text_bytes_per_row, builder.memory_limit())));
-    for (std::int64_t row = 0; row < rows; ++row) {
-      const auto value = value_at(row);
+  }
+  for (std::int64_t row = 0; row < rows; ++row) {
+    const auto value = value_at(row);
+    constexpr bool kMayBeNull = kIsOptional<std::decay_t<decltype(value)>>;
+    if constexpr (kText && kMayBeNull) {
+      // Checked appends: the byte estimate may fall short.
       ARROW_RETURN_NOT_OK(value ? builder.Append(*value) : builder.AppendNull());
-    }
-  } else {
-    for (std::int64_t row = 0; row < rows; ++row) {
-      const auto value = value_at(row);
+    } else if constexpr (kText) {
+      ARROW_RETURN_NOT_OK(builder.Append(value));
+    } else if constexpr (kMayBeNull) {
       if (value) {
         builder.UnsafeAppend(*value);
       } else {
         builder.UnsafeAppendNull();
       }
+    } else {
+      builder.UnsafeAppend(value);
     }
   }
   return builder.Finish();
+}
+
+// As `Fill`, with `fallback` in place of the rows `value_at` gives nothing
+// for; without a fallback those rows are nulls.
+template <typename Builder, typename ValueAt, typename Value>
+Built FillOr(Builder&& builder, std::int64_t rows, std::int64_t text_bytes_per_row, ValueAt&& value_at,
+             std::optional<Value> fallback) {
+  if (!fallback) return Fill(std::forward<Builder>(builder), rows, text_bytes_per_row, value_at);
+  return Fill(std::forward<Builder>(builder), rows, text_bytes_per_row,
+              [&value_at, otherwise = *fallback](std::int64_t row) { return value_at(row).value_or(otherwise); });
 }
 
 // The publisher columns of a rule, looked up once per table; a column the
@@ -66,11 +88,14 @@ class InputColumns {
   const arrow::Array* second() const noexcept { return second_; }
   const arrow::Array* third() const noexcept { return third_; }
 
-  /// The value of `first` for `row`, else that of `second`.
+  /// The value of `first` for `row`, else that of `second`. One named
+  /// result, returned without a copy: a copied optional is stored and read
+  /// back piecewise, which stalls every row.
   template <auto kAccessor>
   auto FirstOf(std::int64_t row) const {
     auto value = kAccessor(first_, row);
-    return value ? value : kAccessor(second_, row);
+    if (!value) value = kAccessor(second_, row);
+    return value;
   }
 
   /// The integer of `first` for `row` when it is at most `limit`, else that
@@ -201,13 +226,16 @@ class ColumnBuilder {
 
   Built operator()(const CellRule& rule) const {
     const InputColumns columns(table_, {rule.latitude, rule.longitude});
+    if (rule.fallback) {
+      // Each coordinate a row lacks is taken from the fallback point.
+      return Fill(arrow::UInt64Builder(), rows_, 0, [&columns, &rule, point = *rule.fallback](std::int64_t row) {
+        return h3::CellOfPointOrZero(rule.resolution, RealValue(columns.first(), row).value_or(point.latitude),
+                                     RealValue(columns.second(), row).value_or(point.longitude));
+      });
+    }
     return Fill(arrow::UInt64Builder(), rows_, 0, [&](std::int64_t row) -> std::optional<std::uint64_t> {
-      auto latitude = RealValue(columns.first(), row);
-      auto longitude = RealValue(columns.second(), row);
-      if (rule.fallback) {
-        latitude = latitude.value_or(rule.fallback->latitude);
-        longitude = longitude.value_or(rule.fallback->longitude);
-      }
+      const auto latitude = RealValue(columns.first(), row);
+      const auto longitude = RealValue(columns.second(), row);
       if (!latitude || !longitude) return std::nullopt;
       return h3::CellOfPointOrZero(rule.resolution, *latitude, *longitude);
     });
@@ -216,14 +244,14 @@ class ColumnBuilder {
   Built operator()(const FixedRule& rule) const {
     if (const auto* text = std::get_if<std::string_view>(&rule.value)) {
       return Fill(arrow::StringBuilder(), rows_, static_cast<std::int64_t>(text->size()),
-                  [text](std::int64_t) { return std::optional(*text); });
+                  [text = *text](std::int64_t) { return text; });
     }
     if (const auto* flag = std::get_if<bool>(&rule.value)) {
-      return Fill(arrow::BooleanBuilder(), rows_, 0, [flag](std::int64_t) { return std::optional(*flag); });
+      return Fill(arrow::BooleanBuilder(), rows_, 0, [flag = *flag](std::int64_t) { return flag; });
     }
     if (const auto* seconds = std::get_if<std::int64_t>(&rule.value)) {
       return Fill(arrow::TimestampBuilder(ArrowType(Output::kTimestamp), arrow::default_memory_pool()), rows_, 0,
-                  [seconds](std::int64_t) { return std::optional(*seconds); });
+                  [seconds = *seconds](std::int64_t) { return seconds; });
     }
     return arrow::MakeArrayOfNull(ArrowType(rule.output), rows_);
   }
@@ -234,23 +262,24 @@ class ColumnBuilder {
   template <typename Translate>
   Built Texts(const TextRule& rule, const InputColumns& columns, std::int64_t bytes_per_row,
               Translate&& translate) const {
-    using Otherwise = TextRule::Otherwise;
+    auto translated = [&](std::int64_t row) -> std::optional<std::string_view> {
+      const auto text = columns.FirstOf<TextValue>(row);
+      if (!text) return std::nullopt;
+      return translate(*text);
+    };
+    switch (rule.otherwise) {
+      case TextRule::Otherwise::kNull: return Fill(arrow::StringBuilder(), rows_, bytes_per_row, translated);
+      case TextRule::Otherwise::kFallback:
+        return FillOr(arrow::StringBuilder(), rows_,
+                      std::max(bytes_per_row, static_cast<std::int64_t>(rule.fallback.size())), translated,
+                      std::optional(rule.fallback));
+      case TextRule::Otherwise::kRowNumber: break;
+    }
     std::string row_number;
-    const std::int64_t bytes = rule.otherwise == Otherwise::kRowNumber
-                                   ? kIdentifierBytes
-                                   : std::max(bytes_per_row, static_cast<std::int64_t>(rule.fallback.size()));
-    return Fill(arrow::StringBuilder(), rows_, bytes, [&](std::int64_t row) -> std::optional<std::string_view> {
-      if (const auto text = columns.FirstOf<TextValue>(row)) {
-        if (const std::optional<std::string_view> translated = translate(*text)) return translated;
-      }
-      switch (rule.otherwise) {
-        case Otherwise::kNull: return std::nullopt;
-        case Otherwise::kFallback: return rule.fallback;
-        case Otherwise::kRowNumber:
-          row_number = fmt::format("{}_{}", rule.fallback, first_row_ + row);
-          return row_number;
-      }
-      return std::nullopt;
+    return Fill(arrow::StringBuilder(), rows_, kIdentifierBytes, [&](std::int64_t row) -> std::string_view {
+      if (const auto text = translated(row)) return *text;
+      row_number = fmt::format("{}_{}", rule.fallback, first_row_ + row);
+      return row_number;
     });
   }
 
@@ -258,12 +287,7 @@ class ColumnBuilder {
   template <Output kOutput, typename ValueAt>
   Built Numbers(const NumberRule& rule, ValueAt&& value_at) const {
     using Builder = BuilderOf<kOutput>;
-    using Value = typename Builder::value_type;
-    const std::optional<Value> fallback = Narrowed<Value>(rule.fallback);
-    return Fill(Builder(), rows_, 0, [&](std::int64_t row) -> std::optional<Value> {
-      const std::optional<Value> value = value_at(row);
-      return value ? value : fallback;
-    });
+    return FillOr(Builder(), rows_, 0, value_at, Narrowed<typename Builder::value_type>(rule.fallback));
   }
 
   // An unsigned column: the first integer read that fits its type.
@@ -284,10 +308,7 @@ class ColumnBuilder {
 
   template <typename ValueAt>
   Built Flags(const FlagRule& rule, ValueAt&& value_at) const {
-    return Fill(arrow::BooleanBuilder(), rows_, 0, [&](std::int64_t row) -> std::optional<bool> {
-      const std::optional<bool> value = value_at(row);
-      return value ? value : rule.fallback;
-    });
+    return FillOr(arrow::BooleanBuilder(), rows_, 0, value_at, rule.fallback);
   }
 
   const DecodedTable& table_;
