@@ -200,7 +200,7 @@ class ColumnBuilder {
           return codes::EstimatedPm25(RealValue(columns.first(), row), RealValue(columns.second(), row));
         });
     }
-    return arrow::Status::Invalid("unknown number rule");
+    return arrow::Status::Invalid("regra numérica desconhecida");
   }
 
   Built operator()(const FlagRule& rule) const {
