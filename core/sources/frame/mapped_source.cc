@@ -35,12 +35,13 @@ Result<DecodedPayload> MappedSource::DecodeParquet(std::span<const std::uint8_t>
   auto batches = ParquetBatches::Open(payload);
   if (!batches) return OnUnreadableParquet(batches.error());
   DecodedPayload decoded;
+  const std::shared_ptr<arrow::Schema> output_schema = schema();
   std::int64_t rows = 0;
   while (true) {
     auto raw = batches->Next();
     if (!raw) return OnUnreadableParquet(raw.error());
     if (!*raw) break;
-    auto batch = MapTable(DecodedTable(*raw), {table_.columns}, rows);
+    auto batch = MapTable(DecodedTable(*raw), {table_.columns}, rows, output_schema);
     if (!batch) return Fail(std::move(batch.error()));
     rows += (*raw)->num_rows();
     decoded.batches.push_back(std::move(*batch));

@@ -50,7 +50,7 @@ Result<std::shared_ptr<arrow::RecordBatch>> AssembleBatch(std::shared_ptr<arrow:
 }
 
 Result<std::shared_ptr<arrow::RecordBatch>> MapTable(const DecodedTable& table, const CanonicalTable& mapping,
-                                                     std::int64_t first_row) {
+                                                     std::int64_t first_row, std::shared_ptr<arrow::Schema> schema) {
   std::vector<std::shared_ptr<arrow::Array>> columns;
   columns.reserve(mapping.columns.size());
   for (const Column& column : mapping.columns) {
@@ -58,7 +58,8 @@ Result<std::shared_ptr<arrow::RecordBatch>> MapTable(const DecodedTable& table, 
     if (!built.ok()) return Fail(AssemblyFailure(mapping.failure_subject, built.status().message()));
     columns.push_back(std::move(*built));
   }
-  return AssembleBatch(SchemaOf(mapping.columns), table.num_rows(), std::move(columns), mapping.failure_subject);
+  if (schema == nullptr) schema = SchemaOf(mapping.columns);
+  return AssembleBatch(std::move(schema), table.num_rows(), std::move(columns), mapping.failure_subject);
 }
 
 }  // namespace zelnora::sources

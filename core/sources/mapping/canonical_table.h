@@ -53,8 +53,11 @@ Result<std::shared_ptr<arrow::RecordBatch>> AssembleBatch(std::shared_ptr<arrow:
                                                           std::string_view failure_subject);
 
 /// Every canonical column of `mapping` over `table`, assembled into one
-/// batch; `first_row` as for `BuildColumn`.
+/// batch; `first_row` as for `BuildColumn`. The batch has `schema`, the
+/// schema of `mapping`'s columns, or a new one when none is given: the
+/// batches of a payload mapped a table at a time share one.
 Result<std::shared_ptr<arrow::RecordBatch>> MapTable(const DecodedTable& table, const CanonicalTable& mapping,
-                                                     std::int64_t first_row = 0);
+                                                     std::int64_t first_row = 0,
+                                                     std::shared_ptr<arrow::Schema> schema = nullptr);
 
 }  // namespace zelnora::sources
