@@ -19,8 +19,8 @@
 
 #include "dbf_fixture.h"
 #include "codecs/dbf/reader.h"
-#include "sources/datasus/datasus_source.h"
-#include "sources/datasus/datasus_sources.h"
+#include "sources/datasus/sim.h"
+#include "sources/mapping/canonical_table.h"
 
 namespace {
 
@@ -79,13 +79,11 @@ int main(int argc, char** argv) {
   std::shared_ptr<arrow::RecordBatch> raw;
   const double decode = BestSeconds(repetitions, [&] { raw = zelnora::dbf::ReadDbf(dbf).value(); });
 
-  const auto source = zelnora::sources::datasus::MakeSimSource();
-  const auto& mapping = dynamic_cast<const zelnora::sources::datasus::DatasusFileSource&>(*source).canonical_table();
+  const auto& mapping = zelnora::sources::datasus::kSim.canonical;
   const zelnora::sources::DecodedTable table(raw);
   std::shared_ptr<arrow::RecordBatch> canonical;
-  const double map = BestSeconds(repetitions, [&] {
-    canonical = zelnora::sources::datasus::MapToCanonical(table, mapping).value();
-  });
+  const double map =
+      BestSeconds(repetitions, [&] { canonical = zelnora::sources::MapTable(table, mapping).value(); });
 
   fmt::print("rows {}, DBF {:.1f} MiB, best of {}\n", rows, static_cast<double>(dbf.size()) / (1 << 20), repetitions);
   fmt::print("DBF decoding       {:8.1f} ms  {:6.1f} M rows/s\n", decode * 1e3, static_cast<double>(rows) / decode / 1e6);

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> file = ReanalysisFile(rows);
   const auto registry = zelnora::sources::SourceRegistry::Build();
   const auto source = registry.Find("global.copernicus_era5").value();
-  const zelnora::sources::Infrastructure infrastructure{nullptr, zelnora::blast::DbcDecompressor::Make().value()};
+  const zelnora::sources::Infrastructure infrastructure{nullptr};
 
   // Memory freed while the file was written goes back to the system first,
   // so that the mapping cannot hide in it.

@@ -6,15 +6,18 @@
 
 #include "io/async_runtime.h"
 #include "io/transport/ftp_transport.h"
+#include "sources/hosts.h"
 
 namespace zelnora::cli {
 namespace {
 
 constexpr std::string_view kScheme = "ftp://";
 
-// Takes a ":port" off the host part of `url`, if there is one.
+// Takes a ":port" off the host part of `url`, if there is one. A URL
+// without a host names the primary DATASUS server, as in the engine.
 transport::FtpSettings SettingsFor(std::string& url) {
   transport::FtpSettings settings;
+  settings.default_host = sources::hosts::kDatasusFtp;
   const std::size_t host_start = kScheme.size();
   const std::size_t host_end = std::min(url.find('/', host_start), url.size());
   const std::size_t colon = url.rfind(':', host_end);

@@ -49,7 +49,8 @@ PyObject* FetchHospitalMorbidity(PyObject* self, PyObject* args, PyObject* kwarg
         const FetchSwitches switches{harmonize_ibge.value.value_or(true), assign_h3,
                                      enrich_csap.value.value_or(true)};
         if (!years || years->empty()) return FetchAndWrap(EngineOf(receiver), std::move(request), switches);
-        return FetchYearsAndWrap(EngineOf(receiver), std::move(request), switches, *years);
+        return FetchYearsAndWrap(EngineOf(receiver), std::move(request), switches, *years,
+                                 kSihConcatenationFailure);
       });
 }
 

@@ -10,10 +10,6 @@ class RecordBatch;
 
 namespace zelnora::python {
 
-/// The start of the error raised when the years of a multi-year admissions
-/// fetch cannot be concatenated; the Arrow error follows it.
-inline constexpr std::string_view kSihConcatenationFailure = "Erro ao concatenar lotes SIH: ";
-
 /// `batches` (at least one) as one batch, rows in order, with the schema of
 /// the first. A single batch is returned as it is, sharing its buffers; more
 /// are concatenated into new buffers. Null with ValueError

@@ -11,7 +11,6 @@
 #include "accessors.h"
 #include "callable.h"
 #include "csap_evaluation.h"
-#include "codecs/blast/dbc_decompressor.h"
 #include "health/ontology.h"
 #include "engine_state.h"
 #include "errors.h"
@@ -20,6 +19,7 @@
 #include "io/transport/ftp_transport.h"
 #include "native_object.h"
 #include "record_batch_wrapper.h"
+#include "sources/hosts.h"
 #include "version.h"
 
 namespace zelnora::python {
@@ -37,17 +37,12 @@ std::optional<EngineState> BuildEngineState(std::optional<std::string> cache_dir
     RaiseValueError(fmt::format("Falha ao iniciar o runtime assíncrono: {}", runtime.error().message()));
     return std::nullopt;
   }
-  auto decompressor = blast::DbcDecompressor::Make();
-  if (!decompressor) {
-    RaiseCoreError(decompressor.error());
-    return std::nullopt;
-  }
   transport::FtpSettings settings;
+  settings.default_host = sources::hosts::kDatasusFtp;
   if (progress) settings.observer = transport::ProgressLinesOnStandardError();
   auto core = std::make_shared<const EngineCore>(EngineCore{
       sources::SourceRegistry::Build(),
-      sources::Infrastructure{std::make_shared<const transport::FtpTransport>(std::move(settings)),
-                              std::move(*decompressor)},
+      sources::Infrastructure{std::make_shared<const transport::FtpTransport>(std::move(settings))},
   });
   return EngineState{std::move(core), std::move(*runtime), std::move(cache_dir)};
 }

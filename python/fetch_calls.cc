@@ -90,7 +90,7 @@ ObjectRef FetchAndWrap(const EngineState& engine, FetchRequest request, const Fe
 }
 
 ObjectRef FetchYearsAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches,
-                            std::span<const std::uint16_t> years) {
+                            std::span<const std::uint16_t> years, std::string_view concatenation_failure) {
   BatchList batches;
   FairManifest last_manifest;
   for (const std::uint16_t year : years) {
@@ -106,7 +106,7 @@ ObjectRef FetchYearsAndWrap(const EngineState& engine, FetchRequest request, con
     batches.insert(batches.end(), fetched.batches.begin(), fetched.batches.end());
     last_manifest = std::move(fetched.manifest);
   }
-  return WrapBatches(engine, request.source_id, batches, std::move(last_manifest), kSihConcatenationFailure);
+  return WrapBatches(engine, request.source_id, batches, std::move(last_manifest), concatenation_failure);
 }
 
 }  // namespace zelnora::python

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "converters.h"
 #include "sources/fetch_request.h"
@@ -31,8 +32,9 @@ ObjectRef FetchAndWrap(const EngineState& engine, FetchRequest request, const Fe
 
 /// One fetch per year of `years`, in order, one after another; the batches
 /// of all of them joined in order, with the manifest of the last year. The
-/// first failing year ends the call.
+/// first failing year ends the call; batches that cannot be joined raise
+/// ValueError "{concatenation_failure}{Arrow error}".
 ObjectRef FetchYearsAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches,
-                            std::span<const std::uint16_t> years);
+                            std::span<const std::uint16_t> years, std::string_view concatenation_failure);
 
 }  // namespace zelnora::python

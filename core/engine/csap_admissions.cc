@@ -41,18 +41,29 @@ bool IsDaysType(Type::type id) {
          id == Type::STRING;
 }
 
-// The first candidate present in the batch with an accepted type; a column
-// of the right name but another type does not stop the search.
-std::shared_ptr<arrow::Array> FindColumn(const arrow::RecordBatch& batch, const Candidates& candidates,
-                                         bool (*accepts)(Type::type)) {
-  const arrow::Schema& schema = *batch.schema();
+// The first candidate present in a schema with an accepted type: its name
+// and the column's index (-1 when there is none). A column of the right
+// name but another type does not stop the search.
+struct FoundCandidate {
+  std::string_view name;
+  int index = -1;
+};
+
+FoundCandidate FindCandidate(const arrow::Schema& schema, const Candidates& candidates,
+                             bool (*accepts)(Type::type)) {
   for (const std::string_view name : candidates) {
     for (int index = 0; index < schema.num_fields(); ++index) {
       const arrow::Field& field = *schema.field(index);
-      if (field.name() == name && accepts(field.type()->id())) return batch.column(index);
+      if (field.name() == name && accepts(field.type()->id())) return {name, index};
     }
   }
-  return nullptr;
+  return {};
+}
+
+std::shared_ptr<arrow::Array> FindColumn(const arrow::RecordBatch& batch, const Candidates& candidates,
+                                         bool (*accepts)(Type::type)) {
+  const FoundCandidate found = FindCandidate(*batch.schema(), candidates, accepts);
+  return found.index < 0 ? nullptr : batch.column(found.index);
 }
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -225,6 +236,12 @@ Result<std::shared_ptr<arrow::StringArray>> ResolveDiagnosisColumn(const arrow::
         "'DIAG_PRINC')"));
   }
   return std::static_pointer_cast<arrow::StringArray>(std::move(column));
+}
+
+std::optional<std::string_view> DiagnosisColumnName(const arrow::Schema& schema) {
+  const FoundCandidate found = FindCandidate(schema, kDiagnosisCandidates, &IsDiagnosisType);
+  if (found.index < 0) return std::nullopt;
+  return found.name;
 }
 
 Result<CsapMetrics> EvaluateCsap(const arrow::RecordBatch& batch, std::optional<std::uint64_t> reference_population) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -34,6 +35,10 @@ double AvoidableCostPercentage(const CsapMetrics& metrics) noexcept;
 /// "main_diagnosis_icd10", "diag_princ", "DIAG_PRINC" that exists as a UTF-8
 /// column. Fails with SchemaMismatch when there is none.
 Result<std::shared_ptr<arrow::StringArray>> ResolveDiagnosisColumn(const arrow::RecordBatch& batch);
+
+/// The name of the column `ResolveDiagnosisColumn` finds in a batch of
+/// `schema`, or nothing when it would find none.
+std::optional<std::string_view> DiagnosisColumnName(const arrow::Schema& schema);
 
 /// Counts, costs and hospital days of the CSAP admissions of `batch`. Cost
 /// and length of stay come from the first usable column of their candidate

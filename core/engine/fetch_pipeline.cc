@@ -4,6 +4,8 @@
 #include <arrow/type.h>
 #include <asio/this_coro.hpp>
 
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "engine/csap_admissions.h"
@@ -18,8 +20,6 @@ namespace zelnora {
 namespace {
 
 using Batches = std::vector<std::shared_ptr<arrow::RecordBatch>>;
-
-constexpr std::string_view kDiagnosisColumn = "main_diagnosis_icd10";
 
 // A cancelled fetch must stop before it writes anything: the pending
 // download sees the cancellation itself, but a source that completes in
@@ -45,18 +45,23 @@ Status AssignH3Cells(Batches& batches, const FetchOptions& options, ProvenanceTr
   return {};
 }
 
+// Every batch that has a main-diagnosis column, as the CSAP evaluation finds
+// it, gets the CSAP columns; the step names the column it read.
 Status EnrichCsap(Batches& batches, const FetchOptions& options, ProvenanceTrail& trail) {
   if (!options.enrich_csap) return {};
+  std::optional<std::string_view> diagnosis_column;
   std::size_t enriched_count = 0;
   for (auto& batch : batches) {
-    if (batch->schema()->GetFieldIndex(std::string(kDiagnosisColumn)) < 0) continue;
+    const std::optional<std::string_view> column = csap::DiagnosisColumnName(*batch->schema());
+    if (!column) continue;
     Result<std::shared_ptr<arrow::RecordBatch>> enriched = csap::EnrichWithCsap(*batch);
     if (!enriched) return Fail(std::move(enriched.error()));
     batch = std::move(*enriched);
+    if (!diagnosis_column) diagnosis_column = column;
     ++enriched_count;
   }
-  if (enriched_count > 0) {
-    trail.AddStep("csap_enrich", {{"diagnosis_column", kDiagnosisColumn}, {"batches", enriched_count}});
+  if (diagnosis_column) {
+    trail.AddStep("csap_enrich", {{"diagnosis_column", *diagnosis_column}, {"batches", enriched_count}});
   }
   return {};
 }

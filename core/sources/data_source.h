@@ -11,10 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "codecs/blast/dbc_decompressor.h"
 #include "base/error.h"
-#include "sources/fetch_request.h"
 #include "io/transport/payload_transport.h"
+#include "sources/fetch_request.h"
 
 namespace arrow {
 class RecordBatch;
@@ -42,10 +41,11 @@ struct SourceMetadata {
 };
 
 /// The shared components a source fetches and decodes with. Owned by the
-/// engine core, handed to every fetch by reference; immutable.
+/// engine core, handed to every fetch by reference; immutable. What only one
+/// family decodes with (the `.dbc` decompressor of the DATASUS sources)
+/// belongs to that family.
 struct Infrastructure {
   std::shared_ptr<const transport::PayloadTransport> transport;
-  blast::DbcDecompressor decompressor;
 };
 
 /// One file a fetch downloaded: where from, the SHA-256 of its raw bytes (64

@@ -2,14 +2,12 @@
 
 #include <string_view>
 
-#include "io/transport/ftp_transport.h"
-
 // Every remote host the catalog names, in one place. Locations are built as
 // scheme, "://", one of these hosts, then the source's path.
 namespace zelnora::sources::hosts {
 
 /// The primary DATASUS public FTP server.
-inline constexpr std::string_view kDatasusFtp = transport::kDatasusFtpHost;
+inline constexpr std::string_view kDatasusFtp = "ftp.datasus.gov.br";
 /// The secondary DATASUS public FTP server (second mirror of SIM and SIH).
 inline constexpr std::string_view kDatasusSecondaryFtp = "ftp2.datasus.gov.br";
 /// The DATASUS HTTPS file-transfer portal (first mirror of SIM and SIH).

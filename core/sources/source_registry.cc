@@ -4,13 +4,13 @@
 
 #include <utility>
 
-#include "sources/catalog_sources.h"
+#include "sources/catalog.h"
 
 namespace zelnora::sources {
 
 SourceRegistry SourceRegistry::Build() {
   SourceRegistry registry;
-  for (auto& source : CatalogSources()) registry.Register(std::move(source));
+  for (auto& source : catalog::Sources()) registry.Register(std::move(source));
   return registry;
 }
 

@@ -4,12 +4,29 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sources/catalog.h"
+#include "sources/hosts.h"
+#include "sources/location.h"
 #include "sources/source_registry.h"
 
 namespace zelnora::sources {
 namespace {
+
+std::vector<SourceMetadata> CatalogMetadata() {
+  std::vector<SourceMetadata> metadata;
+  for (const auto& source : catalog::Sources()) metadata.push_back(source->metadata());
+  return metadata;
+}
+
+SourceMetadata MetadataOf(std::string_view id) {
+  for (SourceMetadata metadata : CatalogMetadata()) {
+    if (metadata.id == id) return metadata;
+  }
+  ADD_FAILURE() << id << " is not in the catalog";
+  return {};
+}
 
 TEST(Catalog, IdsAreUniqueAndGroupedByCategory) {
   const std::map<int, std::set<std::string_view>> expected = {
@@ -24,14 +41,14 @@ TEST(Catalog, IdsAreUniqueAndGroupedByCategory) {
       {6, {"global.who_gho", "global.ihme_gbd"}},
   };
   std::map<int, std::set<std::string_view>> actual;
-  for (const auto& entry : catalog::kEntries) {
-    EXPECT_TRUE(actual[entry.category].insert(entry.id).second) << entry.id;
+  for (const SourceMetadata& metadata : CatalogMetadata()) {
+    EXPECT_TRUE(actual[metadata.category].insert(metadata.id).second) << metadata.id;
   }
   EXPECT_EQ(actual, expected);
 }
 
 TEST(Catalog, MetadataCarriesTheRowAndAFreshCoverage) {
-  const SourceMetadata sim = catalog::Metadata(catalog::Find("datasus.sim"));
+  const SourceMetadata sim = MetadataOf("datasus.sim");
   EXPECT_EQ(sim.id, "datasus.sim");
   EXPECT_EQ(sim.name, "Sistema de Informações sobre Mortalidade (SIM/DATASUS)");
   EXPECT_EQ(sim.publisher, "Ministério da Saúde (Brasil)");
@@ -44,14 +61,13 @@ TEST(Catalog, MetadataCarriesTheRowAndAFreshCoverage) {
   EXPECT_EQ(sim.reserved_a, 0);
   EXPECT_EQ(sim.reserved_b, 0);
 
-  EXPECT_EQ(catalog::Metadata(catalog::Find("global.paho_plisa")).coverage,
-            CoverageArea(ProgrammeArea{"PAHO_AMRO"}));
-  EXPECT_EQ(catalog::Metadata(catalog::Find("global.openaq")).coverage, CoverageArea(Worldwide{}));
+  EXPECT_EQ(MetadataOf("global.paho_plisa").coverage, CoverageArea(ProgrammeArea{"PAHO_AMRO"}));
+  EXPECT_EQ(MetadataOf("global.openaq").coverage, CoverageArea(Worldwide{}));
 }
 
 TEST(Catalog, RegistrationOrderIsTheFirstBatchThenTheGlobalSources) {
   std::string order;
-  for (const auto& entry : catalog::kEntries) order += std::string(entry.id) + " ";
+  for (const SourceMetadata& metadata : CatalogMetadata()) order += std::string(metadata.id) + " ";
   EXPECT_EQ(order,
             "datasus.sim datasus.sinasc datasus.sih datasus.sinan datasus.siasus datasus.cnes datasus.sipni "
             "datasus.sisvan datasus.siscan datasus.bps ibge.censo ibge.pnad ibge.pof ibge.pense ibge.munic "
@@ -59,10 +75,22 @@ TEST(Catalog, RegistrationOrderIsTheFirstBatchThenTheGlobalSources) {
             "global.who_gho global.ihme_gbd global.copernicus_era5 global.worldpop global.paho_plisa global.openaq ");
 }
 
-TEST(Catalog, UrlJoinsSchemeHostAndPath) {
-  EXPECT_EQ(catalog::Url(catalog::Find("datasus.bps").location, "/x/BPS_2023.dbc"),
+TEST(Location, UrlJoinsSchemeHostAndTheFilledPath) {
+  FetchRequest request;
+  request.year = 2023;
+  EXPECT_EQ(FormatUrl(At(kFtp, hosts::kDatasusFtp, "/x/BPS_{}.dbc", kYear), request),
             "ftp://ftp.datasus.gov.br/x/BPS_2023.dbc");
-  EXPECT_EQ(catalog::Url(catalog::Find("environmental.prodes").location, "/y"), "http://terrabrasilis.dpi.inpe.br/y");
+  EXPECT_EQ(FormatUrl(At(kHttp, hosts::kInpeTerraBrasilis, "/y"), request), "http://terrabrasilis.dpi.inpe.br/y");
+  // Format specs pad numbers; the texts take the request's case or a mapped one.
+  request.jurisdiction = "áç";
+  request.extra_filters = {{"k", "Vv"}};
+  EXPECT_EQ(FormatPath(At(kFtp, "", "/{:02}{:02}/{}{}", kYearOfCentury, kMonth, Jurisdiction("BR"),
+                          Jurisdiction("BR", LetterCase::kUpper)),
+                       request),
+            "/2301/áçÁÇ");
+  // Only the exact key is read.
+  EXPECT_EQ(FormatPath(At(kFtp, "", "/{}/{}", Filter("k", "D", LetterCase::kLower), Filter("K", "D")), request),
+            "/vv/D");
 }
 
 }  // namespace

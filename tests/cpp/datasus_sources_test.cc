@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "codecs/blast/dbc_decompressor.h"
 #include "codecs/dbf/reader.h"
 #include "health/ibge.h"
 #include "io/async_runtime.h"
 #include "base/sha256.h"
-#include "sources/datasus/datasus_source.h"
+#include "sources/datasus/file_source.h"
+#include "sources/mapping/column_builder.h"
 #include "sources/source_registry.h"
 #include "support/arrow_cells.h"
 #include "support/dbc_fixture.h"
@@ -101,7 +103,8 @@ class DatasusSourcesTest : public ::testing::Test {
   static std::shared_ptr<AsyncRuntime> runtime_;
   SourceRegistry registry_ = SourceRegistry::Build();
   std::shared_ptr<testing::MemoryTransport> transport_ = std::make_shared<testing::MemoryTransport>();
-  Infrastructure infrastructure_{transport_, blast::DbcDecompressor::Make().value()};
+  Infrastructure infrastructure_{transport_};
+  const blast::DbcDecompressor decompressor_ = blast::DbcDecompressor::Make().value();
 };
 
 std::shared_ptr<AsyncRuntime> DatasusSourcesTest::runtime_;
@@ -644,7 +647,7 @@ TEST_F(DatasusSourcesTest, FailuresOfEachStagePassUnchanged) {
   transport_->Serve(url, not_dbc);
   auto undecodable = Fetch(request);
   ASSERT_FALSE(undecodable);
-  const auto direct = infrastructure_.decompressor.Decompress(not_dbc);
+  const auto direct = decompressor_.Decompress(not_dbc);
   ASSERT_FALSE(direct);
   EXPECT_EQ(undecodable.error().kind(), ErrorKind::kDecompression);
   EXPECT_EQ(undecodable.error().Display(), direct.error().Display());
@@ -672,13 +675,13 @@ TEST_F(DatasusSourcesTest, AssemblyMessages) {
   const DecodedTable one_row(testing::BatchFromJson({{"X", arrow::utf8(), R"(["x"])"}}));
   for (const auto& [id, failure] : expected) {
     SCOPED_TRACE(id);
-    const auto& source = dynamic_cast<const datasus::DatasusFileSource&>(*Source(id));
-    const auto& mapping = source.canonical_table();
+    const auto& source = dynamic_cast<const datasus::FileSource&>(*Source(id));
+    const auto& mapping = source.table().canonical;
     std::vector<std::shared_ptr<arrow::Array>> columns;
-    for (const auto& column : mapping.columns) columns.push_back(*datasus::BuildColumn(column.rule, one_row));
+    for (const auto& column : mapping.columns) columns.push_back(*BuildColumn(column.rule, one_row));
     columns.front() = testing::ArrayFromJson(arrow::uint64(), "[1]");
 
-    const auto assembled = datasus::AssembleBatch(source.schema(), 1, columns, mapping.assembly_failure);
+    const auto assembled = AssembleBatch(source.schema(), 1, columns, mapping.failure_subject);
     ASSERT_FALSE(assembled);
     EXPECT_EQ(assembled.error().kind(), failure.first);
     EXPECT_EQ(assembled.error().message(), failure.second + "Column 0 type not match schema: uint64 vs string");
@@ -702,7 +705,7 @@ TEST_F(DatasusSourcesTest, RealCnesFile) {
   ASSERT_NE(batch, nullptr);
   ASSERT_EQ(batch->num_rows(), 4068);
 
-  const auto dbf = infrastructure_.decompressor.Decompress(bytes);
+  const auto dbf = decompressor_.Decompress(bytes);
   ASSERT_TRUE(dbf);
   const auto raw = dbf::ReadDbf(*dbf);
   ASSERT_TRUE(raw);

@@ -54,7 +54,7 @@ class FetchPipelineTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(scratch_); }
 
   std::shared_ptr<const EngineCore> Core(std::shared_ptr<const sources::DataSource> source) {
-    auto core = std::make_shared<EngineCore>(EngineCore{{}, {transport_, *decompressor_}});
+    auto core = std::make_shared<EngineCore>(EngineCore{{}, {transport_}});
     core->registry.Register(std::move(source));
     return core;
   }
@@ -368,6 +368,49 @@ TEST_F(FetchPipelineTest, H3AndCsapStepsRunOnTheBatchesThatQualify) {
   EXPECT_EQ(refused.result.error().Display(), "Erro de validação ou esquema: Coluna 'lat' deve ser do tipo Float64");
 }
 
+// The CSAP step reads the main diagnosis where the CSAP evaluation finds it,
+// and its manifest step names that column, not a fixed one.
+TEST_F(FetchPipelineTest, CsapStepNamesTheDiagnosisColumnItRead) {
+  const auto diagnoses = [](std::vector<std::string> names) {
+    arrow::FieldVector fields;
+    arrow::ArrayVector columns;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      arrow::StringBuilder builder;
+      EXPECT_TRUE(builder.Append(i == 0 ? "J45" : "C50").ok());
+      fields.push_back(arrow::field(names[i], arrow::utf8()));
+      columns.push_back(builder.Finish().ValueOrDie());
+    }
+    return arrow::RecordBatch::Make(arrow::schema(fields), 1, columns);
+  };
+  FetchRequest request;
+  request.source_id = FixedBatchesSource::kId;
+  FetchOptions options;
+  options.enrich_csap = true;
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"DIAG_PRINC"}, "DIAG_PRINC"},
+      {{"primary_diagnosis", "main_diagnosis_icd10"}, "primary_diagnosis"},
+  };
+  for (const auto& [names, read] : cases) {
+    SCOPED_TRACE(read);
+    const FetchRun run = Fetch(Core(std::make_shared<FixedBatchesSource>(std::vector{diagnoses(names)})), request,
+                               options);
+    ASSERT_TRUE(run.result.has_value()) << run.result.error().Display();
+    const auto is_csap =
+        std::static_pointer_cast<arrow::BooleanArray>(run.result->batches[0]->GetColumnByName("is_csap"));
+    ASSERT_NE(is_csap, nullptr);
+    EXPECT_TRUE(is_csap->Value(0));  // J45, asthma, in the column read
+    ASSERT_EQ(Operators(run.result->manifest), std::vector<std::string>{"csap_enrich"});
+    EXPECT_EQ(run.result->manifest.pipeline_steps[0].details,
+              (nlohmann::json{{"diagnosis_column", read}, {"batches", 1}}));
+  }
+  // A batch without a diagnosis column is left as it is, and no step is listed.
+  const FetchRun none = Fetch(Core(std::make_shared<FixedBatchesSource>(std::vector{diagnoses({"cid"})})), request,
+                              options);
+  ASSERT_TRUE(none.result.has_value());
+  EXPECT_EQ(none.result->batches[0]->GetColumnByName("is_csap"), nullptr);
+  EXPECT_TRUE(none.result->manifest.pipeline_steps.empty());
+}
+
 // A transport whose downloads never finish on their own.
 class SilentTransport final : public transport::PayloadTransport {
  public:
@@ -379,7 +422,7 @@ class SilentTransport final : public transport::PayloadTransport {
 };
 
 TEST_F(FetchPipelineTest, CancellationReachesThePendingDownloadAndStoresNothing) {
-  auto core = std::make_shared<EngineCore>(EngineCore{{}, {std::make_shared<SilentTransport>(), *decompressor_}});
+  auto core = std::make_shared<EngineCore>(EngineCore{{}, {std::make_shared<SilentTransport>()}});
   core->registry.Register(std::make_shared<DeathsSource>());
   asio::cancellation_signal cancel;
   std::promise<bool> completion;

@@ -90,7 +90,8 @@ std::shared_ptr<AsyncRuntime> FtpTransportTest::runtime_;
 
 TEST_F(FtpTransportTest, DefaultsAreTheEngineSettings) {
   const FtpSettings defaults;
-  EXPECT_EQ(defaults.default_host, "ftp.datasus.gov.br");
+  // The transport names no host: the engine gives it the sources' one.
+  EXPECT_EQ(defaults.default_host, "");
   EXPECT_EQ(defaults.attempt_timeout, 30s);
   EXPECT_EQ(defaults.max_retries, 3u);
   EXPECT_EQ(defaults.port, 21);

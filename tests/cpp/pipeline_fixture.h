@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dbf_fixture.h"
+#include "codecs/blast/dbc_decompressor.h"
 #include "codecs/dbf/reader.h"
 #include "engine/fetch_pipeline.h"
 #include "base/sha256.h"
@@ -114,8 +115,8 @@ class DeathsSource final : public sources::DataSource {
   }
 
   Result<sources::DecodedPayload> decode_payload(std::span<const std::uint8_t> payload,
-                                                 const sources::Infrastructure& infrastructure) const override {
-    Result<std::vector<std::uint8_t>> dbf = infrastructure.decompressor.Decompress(payload);
+                                                 const sources::Infrastructure& /*infrastructure*/) const override {
+    Result<std::vector<std::uint8_t>> dbf = decompressor_.Decompress(payload);
     if (!dbf) return Fail(std::move(dbf.error()));
     Result<std::shared_ptr<arrow::RecordBatch>> table = dbf::ReadDbf(*dbf);
     if (!table) return Fail(std::move(table.error()));
@@ -131,6 +132,7 @@ class DeathsSource final : public sources::DataSource {
 
  private:
   std::vector<std::string> mirrors_;
+  blast::DbcDecompressor decompressor_ = blast::DbcDecompressor::Make().value();
 };
 
 }  // namespace zelnora::testing

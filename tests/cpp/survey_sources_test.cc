@@ -7,8 +7,23 @@
 
 #include "base/sha256.h"
 #include "sources/catalog.h"
-#include "sources/catalog_sources.h"
-#include "sources/surveys/ibge_sources.h"
+#include "sources/environmental/bdqueimadas.h"
+#include "sources/environmental/inmet.h"
+#include "sources/environmental/prodes.h"
+#include "sources/environmental/sisagua.h"
+#include "sources/global/era5.h"
+#include "sources/global/ihme_gbd.h"
+#include "sources/global/openaq.h"
+#include "sources/global/paho_plisa.h"
+#include "sources/global/who_gho.h"
+#include "sources/global/worldpop.h"
+#include "sources/location.h"
+#include "sources/surveys/cadunico.h"
+#include "sources/surveys/censo.h"
+#include "sources/surveys/munic.h"
+#include "sources/surveys/pense.h"
+#include "sources/surveys/pnad.h"
+#include "sources/surveys/pof.h"
 #include "survey_tables.h"
 
 namespace zelnora::sources {
@@ -141,27 +156,40 @@ TEST(SurveySources, EachCallBuildsAFreshSchema) {
 }
 
 TEST(SurveySources, MetadataIsTheirCatalogRowAndNoneHasMirrors) {
-  for (const auto& id : AllSixteen()) {
-    const auto source = SourceOf(id);
+  const std::vector<const CatalogEntry*> entries = {
+      &surveys::kCenso.entry,        &surveys::kPnad.entry,           &surveys::kPof.entry,
+      &surveys::kPense.entry,        &surveys::kMunic.entry,          &surveys::kCadUnico.entry,
+      &environmental::kInmet.entry,  &environmental::kBdQueimadas.entry, &environmental::kProdes.entry,
+      &environmental::kSisagua.entry, &global::kWhoGho.entry,         &global::kIhmeGbd.entry,
+      &global::kCopernicusEra5.entry, &global::kWorldPop.entry,       &global::kPahoPlisa.entry,
+      &global::kOpenAq.entry};
+  std::vector<std::string> ids;
+  for (const CatalogEntry* entry : entries) {
+    ids.emplace_back(entry->id);
+    const auto source = SourceOf(entry->id);
     const SourceMetadata metadata = source->metadata();
-    const catalog::Entry* entry = nullptr;
-    for (const auto& candidate : catalog::kEntries) {
-      if (candidate.id == id) entry = &candidate;
-    }
-    ASSERT_NE(entry, nullptr) << id;
-    EXPECT_EQ(metadata.id, id);
-    EXPECT_EQ(metadata.name, entry->name) << id;
-    EXPECT_EQ(metadata.category, entry->category) << id;
-    EXPECT_TRUE(source->mirror_urls(Request(2024, "SP")).empty()) << id;
+    EXPECT_EQ(metadata.id, entry->id);
+    EXPECT_EQ(metadata.name, entry->name) << entry->id;
+    EXPECT_EQ(metadata.category, entry->category) << entry->id;
+    EXPECT_TRUE(source->mirror_urls(Request(2024, "SP")).empty()) << entry->id;
   }
+  auto sixteen = AllSixteen();
+  std::sort(ids.begin(), ids.end());
+  std::sort(sixteen.begin(), sixteen.end());
+  EXPECT_EQ(ids, sixteen);
 }
 
 TEST(SourceRegistry, HoldsEveryCatalogSourceRegisteredInTheCatalogsOrder) {
-  std::vector<std::string> catalog_ids;
-  for (const auto& entry : catalog::kEntries) catalog_ids.emplace_back(entry.id);
+  std::vector<std::string> catalog_ids = {
+      "datasus.sim",   "datasus.sinasc", "datasus.sih",  "datasus.sinan",  "datasus.siasus",
+      "datasus.cnes",  "datasus.sipni",  "datasus.sisvan", "datasus.siscan", "datasus.bps",
+      "ibge.censo",    "ibge.pnad",      "ibge.pof",     "ibge.pense",     "ibge.munic",
+      "mds.cadunico",  "environmental.inmet", "environmental.bdqueimadas", "environmental.prodes",
+      "environmental.sisagua", "global.who_gho", "global.ihme_gbd", "global.copernicus_era5",
+      "global.worldpop", "global.paho_plisa", "global.openaq"};
 
   std::vector<std::string> registration_order;
-  for (const auto& source : CatalogSources()) registration_order.emplace_back(source->metadata().id);
+  for (const auto& source : catalog::Sources()) registration_order.emplace_back(source->metadata().id);
   EXPECT_EQ(registration_order, catalog_ids);
 
   const SourceRegistry registry = SourceRegistry::Build();
@@ -242,7 +270,7 @@ TEST(SurveySources, PnadQuarterOfTheMonth) {
   const std::vector<std::pair<std::optional<std::uint8_t>, unsigned>> cases = {
       {std::nullopt, 1}, {0, 1}, {1, 1}, {3, 1}, {4, 2}, {6, 2}, {7, 3}, {9, 3}, {10, 4}, {12, 4}, {13, 5}, {255, 85}};
   for (const auto& [month, quarter] : cases) {
-    EXPECT_EQ(PnadQuarter(Request(2023, {}, month)), quarter) << (month ? int(*month) : -1);
+    EXPECT_EQ(QuarterOf(Request(2023, {}, month)), quarter) << (month ? int(*month) : -1);
   }
 }
 

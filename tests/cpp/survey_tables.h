@@ -122,7 +122,7 @@ inline Result<SourceFetch> FetchServed(const DataSource& source, const FetchRequ
   } else {
     served->Serve(url, std::move(payload));
   }
-  const Infrastructure infrastructure{served, blast::DbcDecompressor::Make().value()};
+  const Infrastructure infrastructure{served};
   return runtime->BlockOn(source.fetch(request, infrastructure));
 }
 

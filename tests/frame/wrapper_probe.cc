@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "accessors.h"
 #include "batch_join.h"
 #include "callable.h"
 #include "csap_evaluation.h"

@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "io/transport/ftp_failure.h"
-#include "io/transport/ftp_transport.h"
 #include "io/transport/ftp_url.h"
 
 namespace zelnora::testing {
 
 CoreError FileNotFoundFailure(std::string_view url) {
-  const auto location = transport::ParseFtpUrl(url, transport::kDatasusFtpHost);
+  // Only the path is wanted: any host will do for a URL that names none.
+  const auto location = transport::ParseFtpUrl(url, {});
   const std::string path = location ? location->retr_path : std::string(url);
   const CoreError refused = transport::RetrRefused(path, 550, "550 No such file or directory.\r\n");
   return transport::AttemptsExhausted(refused.Display());

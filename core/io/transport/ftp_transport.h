@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "io/transport/download_progress.h"
@@ -11,14 +10,13 @@
 
 namespace zelnora::transport {
 
-/// The primary DATASUS public FTP server.
-inline constexpr std::string_view kDatasusFtpHost = "ftp.datasus.gov.br";
-
 /// How an `FtpTransport` reaches its servers; fixed at construction. The
-/// defaults are the engine's; tests shorten the waits and pick free ports.
+/// defaults are the engine's, but for the default host, which the engine
+/// takes from its sources; tests shorten the waits and pick free ports.
 struct FtpSettings {
-  /// Host used when a URL names none.
-  std::string default_host{kDatasusFtpHost};
+  /// Host used when a URL names none; none by default, so that such a URL
+  /// reaches no server unless the owner of the transport names one.
+  std::string default_host;
   /// Limit on connecting and on each command exchange of an attempt, and on
   /// the silence allowed while data flows (a transfer may take any time as
   /// long as bytes keep arriving).

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "sources/datasus/file_source.h"
+
+namespace zelnora::sources::datasus {
+
+inline constexpr Column kSisvanColumns[] = {
+    {"assessment_id", kNotNull, NonEmptyText("ID_ACOMP").OrRowNumber("NUTRI")},
+    {"assessment_date", kNotNull, Date("DT_ACOMP").Or(kEpochDay)},
+    {"patient_municipality", kNotNull, Municipality("CO_MUNICIPIO_IBGE", "CODMUNRES").Or("0000000")},
+    {"h3_index_res8", kNullable, Null(Output::kUInt64)},
+    {"age_months", kNotNull, UInt16("NU_IDADE_MESES").Or(0)},
+    {"sex", kNotNull, Sex("SG_SEXO").Or("U")},
+    {"weight_kg", kNotNull, Float32("NU_PESO").Or(0)},
+    {"height_cm", kNotNull, Float32("NU_ALTURA").Or(0)},
+    {"bmi", kNullable, BodyMassIndex("NU_IMC", "NU_PESO", "NU_ALTURA")},
+    {"who_growth_classification", kNullable, Text("DS_FAIXA_IMC", "CLAS_ESTADO_NUTRICIONAL")},
+};
+
+/// Nutritional assessments: one file per state and year.
+inline constexpr FileTable kSisvan = {
+    .entry = {"datasus.sisvan", "SISVAN - Sistema de Vigilância Alimentar e Nutricional", "Ministério da Saúde / SAPS",
+              "Mensal / Anual", "Município / UBS (IBGE)", kBrazil, 2008, 2026, 2},
+    .location = OnDatasusFtp("/dissemin/publicos/SISVAN/DADOS/VAN_{}_{}.dbc", kUpperState, kYear),
+    .canonical = {kSisvanColumns},
+};
+
+}  // namespace zelnora::sources::datasus
