@@ -108,7 +108,7 @@ TEST(SnapshotCatalogTest, RecordsRoundTripOneALineAndRefuseMalformedFields) {
   record.key = Key(7, {{"disease", "ZIKA"}});
   record.created_at = std::chrono::sys_days{std::chrono::year{2025} / 1 / 2} + 3h + 600ms;
   record.num_rows = 18446744073709551615u;
-  record.file_path = "datasus.sih/uf=SP/year=2022/month=07/disease=ZIKA/snapshot=x/data.parquet";
+  record.file_path = "datasus.sih/uf=SP/year=2022/month=7/disease=ZIKA/snapshot=x/data.parquet";
   record.sha256_parquet = std::string(64, 'c');
   record.downloads = Downloads("b");
   const std::string line = SerializeRecord(record);
@@ -154,7 +154,7 @@ TEST_F(SnapshotStoreTest, OneSnapshotHoldsAllBatchesUnderItsRequestsPartitions) 
   const SnapshotKey key = Key(1, {{"type", "a/../b c"}, {"_hidden", "x"}});
   const Batches parts = {SampleBatch(3, 0), SampleBatch(2, 3), SampleBatch(4, 5)};
   const SnapshotRecord record = Store(key, parts);
-  EXPECT_EQ(record.file_path, fmt::format("datasus.sih/uf=SP/year=2022/month=01/%5Fhidden=x/type=a%2F..%2Fb%20c/"
+  EXPECT_EQ(record.file_path, fmt::format("datasus.sih/uf=SP/year=2022/month=1/%5Fhidden=x/type=a%2F..%2Fb%20c/"
                                           "snapshot={}/data.parquet",
                                           FormatUuid(record.snapshot_id)));
   EXPECT_EQ(record.num_rows, 9u);

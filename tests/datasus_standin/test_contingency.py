@@ -52,7 +52,7 @@ def test_cache_serves_the_last_snapshot_when_the_file_is_gone(datasus, capfd, tm
     cached.export_fair_manifest(str(tmp_path / "m.json"))
     original, snapshot = json.loads((tmp_path / "m.json").read_text())["sources"]
     assert original["uri"] == f"ftp://ftp.datasus.gov.br{published.path}"
-    assert snapshot["uri"].startswith(f"file://{tmp_path / 'cache'}/datasus.cnes/uf=MA/year=2023/month=01/")
+    assert snapshot["uri"].startswith(f"file://{tmp_path / 'cache'}/datasus.cnes/uf=MA/year=2023/month=1/")
 
     with pytest.raises(ValueError, match="não há snapshot no cache local"):
         engine.fetch("datasus.cnes", "MA", 2022, 1)

@@ -152,7 +152,7 @@ def test_a_full_disk_costs_no_download_and_leaves_no_partial_file(datasus, tmp_p
     datasus.publish(tables.sim_deaths("SP", 2022, count=3000))
     cache = tmp_path / "cheio"
     cache.mkdir()
-    with mounted(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(cache)], target=cache):
+    with mounted(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", str(cache)], target=cache):
         with pytest.warns(zelnora.CacheWarning, match=r"sem espaço livre no dispositivo \(ENOSPC\)") as caught:
             wrapper = zelnora.Engine(str(cache)).fetch("datasus.sim", "SP", 2022)
         assert wrapper.num_rows == 3000

@@ -37,7 +37,7 @@ using CacheWarnings = std::vector<std::string>;
 /// The snapshot cache under one root directory R, one folder per dataset,
 /// readable as a Hive-partitioned Parquet dataset:
 ///
-///   R/{DATASET}/uf={UF}/year={YEAR}[/month={MM}][/{FILTER}={VALUE}...]/snapshot={ID}/data.parquet
+///   R/{DATASET}/uf={UF}/year={YEAR}[/month={M}][/{FILTER}={VALUE}...]/snapshot={ID}/data.parquet
 ///
 /// Each request has its catalog, an append-only file of records (one JSON
 /// object a line) under R/{DATASET}/_metadata/requests/, so that storing

@@ -47,7 +47,7 @@ bool IsFixedLevel(std::string_view name) {
 Result<std::filesystem::path> PartitionDirectory(const SnapshotKey& key) {
   std::filesystem::path directory = fmt::format("uf={}", PercentEncoded(key.uf, false));
   directory /= fmt::format("year={}", key.year);
-  if (key.month) directory /= fmt::format("month={:02}", unsigned{*key.month});
+  if (key.month) directory /= fmt::format("month={}", unsigned{*key.month});
   for (const auto& [name, value] : key.filters) {
     if (IsFixedLevel(name)) {
       return Fail(CoreError::Cache(

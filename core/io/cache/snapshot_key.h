@@ -26,8 +26,9 @@ struct SnapshotKey {
 };
 
 /// The Hive partition directories of `key` under its dataset directory:
-/// "uf=SP/year=2022/month=01/disease=DENG", the month left out when absent
-/// and the filters in key order. Every byte of a name or value outside
+/// "uf=SP/year=2022/month=1/disease=DENG", the month left out when absent
+/// (and unpadded, so that Hive readers type it as an integer) and the
+/// filters in key order. Every byte of a name or value outside
 /// letters, digits, "-", "_", "." and "~" is percent-encoded (a leading "_"
 /// or "." of a filter name too, as Hive readers skip such folders), so no
 /// value can add, leave or hide a directory level. A filter named like a
