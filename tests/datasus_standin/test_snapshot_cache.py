@@ -208,7 +208,7 @@ def test_duckdb_reads_one_dataset_of_the_cache_with_its_partitions(datasus, tmp_
     newest = duckdb.sql(f"SELECT uf, year, month FROM ({query})").fetchall()
     assert sorted(newest) == sorted(
         [("RJ", 2022, 1)] * 4 + [("RJ", 2022, 7)] * 4 + [("SP", 2022, 1)] * 4 + [("SP", 2022, 7)] * 4)
-    rj_july = duckdb.sql(f"SELECT min(admission_date) FROM ({query}) WHERE uf = 'RJ' AND month = 7").fetchone()[0]
+    [(rj_july,)] = duckdb.sql(f"SELECT min(admission_date) FROM ({query}) WHERE uf = 'RJ' AND month = 7").fetchall()
     assert rj_july.year == 2021  # the newest snapshot holds the republished file's rows
 
     import polars as pl
