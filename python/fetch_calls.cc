@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "batch_join.h"
+#include "engine/multi_year_fetch.h"
 #include "errors.h"
+#include "fetch_warnings.h"
 #include "record_batch_wrapper.h"
 
 namespace zelnora::python {
@@ -27,16 +29,32 @@ FetchOptions OptionsFor(const EngineState& engine, const FetchSwitches& switches
   return options;
 }
 
+// The runtime waits for tasks that complete with a `Result`; its own
+// failures (a call from one of its workers) take that form.
+asio::awaitable<Result<FetchReport>> AsResult(asio::awaitable<FetchReport> fetch) {
+  co_return co_await std::move(fetch);
+}
+
 // Blocks on the pipeline with the interpreter lock held, as every call of
 // the module does, yet stays interruptible: the wait wakes regularly to
 // run Python's signal handlers, and a handler that raises (Ctrl-C) cancels
-// the fetch. Empty when interrupted, with the handler's exception set.
-std::optional<Result<FetchOutcome>> RunInterruptibly(const EngineState& engine, FetchRequest request,
-                                                     const FetchSwitches& switches) {
-  auto outcome = engine.runtime->BlockOn(RunFetch(engine.core, std::move(request), OptionsFor(engine, switches)),
-                                         [] { return PyErr_CheckSignals() != 0; });
+// the fetch. Then issues the fetch's warnings. The outcome, or empty with
+// an exception set when interrupted, when a warning became an error, or
+// when the fetch failed.
+std::optional<FetchOutcome> RunInterruptibly(const EngineState& engine, asio::awaitable<FetchReport> fetch) {
+  Result<FetchReport> report =
+      engine.runtime->BlockOn(AsResult(std::move(fetch)), [] { return PyErr_CheckSignals() != 0; });
   if (PyErr_Occurred()) return std::nullopt;
-  return outcome;
+  if (!report) {
+    RaiseCoreError(report.error());
+    return std::nullopt;
+  }
+  if (!IssueNotices(report->notices)) return std::nullopt;
+  if (!report->outcome) {
+    RaiseCoreError(report->outcome.error());
+    return std::nullopt;
+  }
+  return std::move(*report->outcome);
 }
 
 // The one batch a wrapper holds: all of `batches`, in order, or, when the
@@ -79,34 +97,21 @@ FetchRequest MakeRequest(std::string source_id, std::uint16_t year, std::optiona
 
 ObjectRef FetchAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches) {
   const std::string source_id = request.source_id;
-  auto outcome = RunInterruptibly(engine, std::move(request), switches);
+  std::optional<FetchOutcome> outcome =
+      RunInterruptibly(engine, RunFetch(engine.core, std::move(request), OptionsFor(engine, switches)));
   if (!outcome) return {};
-  if (!*outcome) {
-    RaiseCoreError(outcome->error());
-    return {};
-  }
-  return WrapBatches(engine, source_id, (*outcome)->batches, std::move((*outcome)->manifest),
+  return WrapBatches(engine, source_id, outcome->batches, std::move(outcome->manifest),
                      fmt::format("Erro ao concatenar lotes da fonte '{}': ", source_id));
 }
 
 ObjectRef FetchYearsAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches,
                             std::span<const std::uint16_t> years, std::string_view concatenation_failure) {
-  BatchList batches;
-  FairManifest last_manifest;
-  for (const std::uint16_t year : years) {
-    FetchRequest for_year = request;
-    for_year.year = year;
-    auto outcome = RunInterruptibly(engine, std::move(for_year), switches);
-    if (!outcome) return {};
-    if (!*outcome) {
-      RaiseCoreError(outcome->error());
-      return {};
-    }
-    auto& fetched = **outcome;
-    batches.insert(batches.end(), fetched.batches.begin(), fetched.batches.end());
-    last_manifest = std::move(fetched.manifest);
-  }
-  return WrapBatches(engine, request.source_id, batches, std::move(last_manifest), concatenation_failure);
+  const std::string source_id = request.source_id;
+  std::optional<FetchOutcome> outcome =
+      RunInterruptibly(engine, RunMultiYearFetch(engine.core, std::move(request), OptionsFor(engine, switches),
+                                                 std::vector<std::uint16_t>(years.begin(), years.end())));
+  if (!outcome) return {};
+  return WrapBatches(engine, source_id, outcome->batches, std::move(outcome->manifest), concatenation_failure);
 }
 
 }  // namespace zelnora::python

@@ -31,9 +31,9 @@ FetchRequest MakeRequest(std::string source_id, std::uint16_t year, std::optiona
 ObjectRef FetchAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches);
 
 /// One fetch per year of `years`, in order, one after another; the batches
-/// of all of them joined in order, with the manifest of the last year. The
-/// first failing year ends the call; batches that cannot be joined raise
-/// ValueError "{concatenation_failure}{Arrow error}".
+/// of all of them joined in order, with one manifest naming every year's
+/// files and steps. The first failing year ends the call; batches that
+/// cannot be joined raise ValueError "{concatenation_failure}{Arrow error}".
 ObjectRef FetchYearsAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches,
                             std::span<const std::uint16_t> years, std::string_view concatenation_failure);
 

@@ -6,6 +6,7 @@
 #include "csap_functions.h"
 #include "engine.h"
 #include "errors.h"
+#include "fetch_warnings.h"
 #include "geo_functions.h"
 #include "ibge_functions.h"
 #include "measures_functions.h"
@@ -63,9 +64,10 @@ PyMethodDef* FunctionTable() {
 bool PopulateModule(PyObject* module) {
   if (PyModule_AddStringConstant(module, "__version__", kVersion) < 0) return false;
   if (PyModule_AddFunctions(module, FunctionTable()) < 0) return false;
-  // The classes follow the functions: Engine, RecordBatchWrapper, then the
-  // four accessors.
-  return AddEngineClass(module) && AddRecordBatchWrapperClass(module) && AddAccessorClasses(module);
+  // The classes follow the functions: Engine, RecordBatchWrapper, the four
+  // accessors, then the warning classes.
+  return AddEngineClass(module) && AddRecordBatchWrapperClass(module) && AddAccessorClasses(module) &&
+         AddWarningClasses(module);
 }
 
 PyObject* CreateModule() {

@@ -6,14 +6,12 @@
 #include <optional>
 #include <utility>
 
-#include "io/cache/hive_parquet_store.h"
-#include "engine/progress_lines.h"
 #include "base/sha256.h"
+#include "engine/progress_lines.h"
+#include "engine/snapshot_cache.h"
 
 namespace zelnora {
 namespace {
-
-using Batches = std::vector<std::shared_ptr<arrow::RecordBatch>>;
 
 struct MirrorPayload {
   std::string url;
@@ -36,7 +34,7 @@ asio::awaitable<std::optional<MirrorPayload>> DownloadFirstAnsweringMirror(const
 
 // The mirror's file goes through the source's own decoding, so every path
 // of a fetch yields the source's canonical schema.
-asio::awaitable<Result<Batches>> ServeMirrorPayload(const ContingencyInputs& inputs, MirrorPayload mirror,
+asio::awaitable<Result<ContingencyData>> ServeMirrorPayload(const ContingencyInputs& inputs, MirrorPayload mirror,
                                                     ProvenanceTrail& trail) {
   WriteProgressLine(kMirrorConnectedLine);
   trail.AddDownload({mirror.url, Sha256Hex(mirror.bytes), mirror.completed_at, mirror.bytes.size()},
@@ -48,12 +46,12 @@ asio::awaitable<Result<Batches>> ServeMirrorPayload(const ContingencyInputs& inp
   // The primary server may have recovered meanwhile; its data is preferred
   // over the mirror's copy, which can lag behind.
   Result<sources::SourceFetch> second = co_await inputs.source.fetch(inputs.request, inputs.infrastructure);
-  if (!second) co_return std::move(decoded->batches);
+  if (!second) co_return ContingencyData{std::move(decoded->batches)};
   trail.AddSourceFetch(*second);
-  co_return std::move(second->batches);
+  co_return ContingencyData{std::move(second->batches)};
 }
 
-Result<Batches> ServeCachedSnapshot(const ContingencyInputs& inputs, ProvenanceTrail& trail) {
+Result<ContingencyData> ServeCachedSnapshot(const ContingencyInputs& inputs, ProvenanceTrail& trail) {
   const std::string& source_id = inputs.request.source_id;
   if (!inputs.options.use_cache || !inputs.options.cache_root) {
     return Fail(CoreError::Degraded(fmt::format(
@@ -61,10 +59,8 @@ Result<Batches> ServeCachedSnapshot(const ContingencyInputs& inputs, ProvenanceT
         "Sugestão: O serviço governamental pode estar instável. Tente novamente em alguns instantes.",
         source_id, inputs.primary_error.Display())));
   }
-  Result<HiveParquetStore> store = HiveParquetStore::Open(*inputs.options.cache_root);
-  if (!store) return Fail(std::move(store.error()));
-  Result<std::optional<CachedSnapshot>> snapshot = store->LoadLatestSnapshot(
-      source_id, inputs.request.jurisdiction, inputs.request.year, std::chrono::system_clock::now());
+  Result<std::optional<std::shared_ptr<arrow::RecordBatch>>> snapshot = LoadCachedSnapshot(
+      inputs.request, inputs.source, inputs.options, inputs.primary_error, trail, inputs.notices);
   if (!snapshot) return Fail(std::move(snapshot.error()));
   if (!*snapshot) {
     return Fail(CoreError::Degraded(fmt::format(
@@ -74,13 +70,12 @@ Result<Batches> ServeCachedSnapshot(const ContingencyInputs& inputs, ProvenanceT
         source_id, inputs.primary_error.Display())));
   }
   WriteProgressLine(CacheServedLine(source_id));
-  trail.AddCachedSnapshot(store->root(), (*snapshot)->record);
-  return Batches{std::move((*snapshot)->batch)};
+  return ContingencyData{{std::move(**snapshot)}, true};
 }
 
 }  // namespace
 
-asio::awaitable<Result<Batches>> RunContingencyChain(ContingencyInputs inputs, ProvenanceTrail& trail) {
+asio::awaitable<Result<ContingencyData>> RunContingencyChain(ContingencyInputs inputs, ProvenanceTrail& trail) {
   std::optional<MirrorPayload> mirror = co_await DownloadFirstAnsweringMirror(inputs);
   if (mirror) co_return co_await ServeMirrorPayload(inputs, std::move(*mirror), trail);
   co_return ServeCachedSnapshot(inputs, trail);

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "base/error.h"
-#include "sources/fetch_request.h"
+#include "engine/fetch_notice.h"
 #include "engine/provenance_trail.h"
 #include "sources/data_source.h"
+#include "sources/fetch_request.h"
 
 namespace zelnora {
 
@@ -25,15 +26,24 @@ struct ContingencyInputs {
   const std::vector<std::string>& mirror_urls;
   /// The failure of the source's own fetch.
   const CoreError& primary_error;
+  /// Where the chain tells what the caller should know (cache served,
+  /// snapshots skipped).
+  std::vector<FetchNotice>& notices;
+};
+
+/// Data that replaces a failed primary fetch.
+struct ContingencyData {
+  std::vector<std::shared_ptr<arrow::RecordBatch>> batches;
+  /// Served from a cached snapshot rather than downloaded.
+  bool from_cache = false;
 };
 
 /// The batches that replace a failed primary fetch: the first mirror that
 /// answers (mapped onto the source's schema, or replaced by a second fetch
-/// of the source when that one succeeds), else the newest cached snapshot
-/// when a cache is configured. Prints the progress lines as it goes and
-/// records every payload it uses in `trail`. Fails with `Degraded` when
-/// nothing can serve the request.
-asio::awaitable<Result<std::vector<std::shared_ptr<arrow::RecordBatch>>>> RunContingencyChain(
-    ContingencyInputs inputs, ProvenanceTrail& trail);
+/// of the source when that one succeeds), else the newest valid snapshot
+/// of the same request when a cache is configured. Prints the progress
+/// lines as it goes and records every payload it uses in `trail`. Fails
+/// with `Degraded` when nothing can serve the request.
+asio::awaitable<Result<ContingencyData>> RunContingencyChain(ContingencyInputs inputs, ProvenanceTrail& trail);
 
 }  // namespace zelnora

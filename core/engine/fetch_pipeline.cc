@@ -8,13 +8,12 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/csap_admissions.h"
 #include "engine/contingency.h"
-#include "io/cache/hive_parquet_store.h"
+#include "engine/csap_admissions.h"
+#include "engine/h3_column.h"
 #include "engine/jurisdiction_check.h"
 #include "engine/provenance_trail.h"
-#include "base/uuid.h"
-#include "engine/h3_column.h"
+#include "engine/snapshot_cache.h"
 
 namespace zelnora {
 namespace {
@@ -66,62 +65,59 @@ Status EnrichCsap(Batches& batches, const FetchOptions& options, ProvenanceTrail
   return {};
 }
 
-Status StoreSnapshots(const Batches& batches, const FetchRequest& request, const FetchOptions& options,
-                      ProvenanceTrail& trail) {
-  if (!options.use_cache || !options.cache_root) return {};
-  Result<HiveParquetStore> store = HiveParquetStore::Open(*options.cache_root);
-  if (!store) return Fail(std::move(store.error()));
-  for (const auto& batch : batches) {
-    Result<SnapshotRecord> record = store->StoreSnapshot(request.source_id, request.jurisdiction, request.year, *batch);
-    if (!record) return Fail(std::move(record.error()));
-    trail.AddStep("snapshot_store", {{"snapshot_id", FormatUuid(record->snapshot_id)},
-                                     {"file_path", record->file_path},
-                                     {"sha256_parquet", record->sha256_parquet},
-                                     {"num_rows", record->num_rows}});
-  }
-  return {};
-}
-
 }  // namespace
 
-asio::awaitable<Result<FetchOutcome>> RunFetch(std::shared_ptr<const EngineCore> core, FetchRequest request,
-                                               FetchOptions options) {
+ManifestRequest ManifestRequestOf(const FetchRequest& request) {
+  return ManifestRequest{request.source_id, request.jurisdiction, {request.year}, request.month,
+                         request.extra_filters};
+}
+
+asio::awaitable<FetchReport> RunFetch(std::shared_ptr<const EngineCore> core, FetchRequest request,
+                                      FetchOptions options) {
+  FetchReport report{Fail(CancelledError()), {}};
+  auto fail = [&report](CoreError error) {
+    report.outcome = Fail(std::move(error));
+    return std::move(report);
+  };
   Result<std::shared_ptr<const sources::DataSource>> found = core->registry.Find(request.source_id);
-  if (!found) co_return Fail(std::move(found.error()));
+  if (!found) co_return fail(std::move(found.error()));
   const sources::DataSource& source = **found;
   // The jurisdiction names a cache directory; it is refused for every fetch,
   // cached or not, before anything touches the network or the disk.
-  if (Status valid = CheckJurisdiction(request.jurisdiction); !valid) co_return Fail(std::move(valid.error()));
+  if (Status valid = CheckJurisdiction(request.jurisdiction); !valid) co_return fail(std::move(valid.error()));
   // A source that cannot name its primary location cannot be served by a
   // mirror or the cache either: the request itself is wrong.
   if (Result<std::string> primary_url = source.primary_url(request); !primary_url) {
-    co_return Fail(std::move(primary_url.error()));
+    co_return fail(std::move(primary_url.error()));
   }
   const std::vector<std::string> mirror_urls = source.mirror_urls(request);
 
   ProvenanceTrail trail;
   Batches batches;
+  bool from_cache = false;
   Result<sources::SourceFetch> fetched = co_await source.fetch(request, core->infrastructure);
-  if (co_await Cancelled()) co_return Fail(CancelledError());
+  if (co_await Cancelled()) co_return fail(CancelledError());
   if (fetched) {
     trail.AddSourceFetch(*fetched);
     batches = std::move(fetched->batches);
   } else {
-    Result<Batches> served = co_await RunContingencyChain(
-        {source, core->infrastructure, request, options, mirror_urls, fetched.error()}, trail);
-    if (co_await Cancelled()) co_return Fail(CancelledError());
-    if (!served) co_return Fail(std::move(served.error()));
-    batches = std::move(*served);
+    Result<ContingencyData> served = co_await RunContingencyChain(
+        {source, core->infrastructure, request, options, mirror_urls, fetched.error(), report.notices}, trail);
+    if (co_await Cancelled()) co_return fail(CancelledError());
+    if (!served) co_return fail(std::move(served.error()));
+    batches = std::move(served->batches);
+    from_cache = served->from_cache;
   }
 
-  if (Status assigned = AssignH3Cells(batches, options, trail); !assigned) co_return Fail(std::move(assigned.error()));
-  if (Status enriched = EnrichCsap(batches, options, trail); !enriched) co_return Fail(std::move(enriched.error()));
-  if (Status stored = StoreSnapshots(batches, request, options, trail); !stored) {
-    co_return Fail(std::move(stored.error()));
-  }
-  Result<FairManifest> manifest = std::move(trail).ToManifest();
-  if (!manifest) co_return Fail(std::move(manifest.error()));
-  co_return FetchOutcome{std::move(batches), std::move(*manifest)};
+  // The cache keeps the source's own data, before the steps the caller
+  // chose, and never data it served itself.
+  if (!from_cache) StoreFetchedSnapshot(batches, request, source, options, trail, report.notices);
+  if (Status assigned = AssignH3Cells(batches, options, trail); !assigned) co_return fail(std::move(assigned.error()));
+  if (Status enriched = EnrichCsap(batches, options, trail); !enriched) co_return fail(std::move(enriched.error()));
+  Result<FairManifest> manifest = std::move(trail).ToManifest(ManifestRequestOf(request));
+  if (!manifest) co_return fail(std::move(manifest.error()));
+  report.outcome = FetchOutcome{std::move(batches), std::move(*manifest)};
+  co_return report;
 }
 
 }  // namespace zelnora

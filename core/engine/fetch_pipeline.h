@@ -7,8 +7,9 @@
 
 #include "base/error.h"
 #include "engine/fair_manifest.h"
-#include "sources/fetch_request.h"
+#include "engine/fetch_notice.h"
 #include "sources/data_source.h"
+#include "sources/fetch_request.h"
 #include "sources/source_registry.h"
 
 namespace arrow {
@@ -31,11 +32,22 @@ struct FetchOutcome {
   FairManifest manifest;
 };
 
+/// A fetch's result, and what its caller should be told whether it
+/// succeeded or not (served from the cache, cache problems), in order.
+struct FetchReport {
+  Result<FetchOutcome> outcome;
+  std::vector<FetchNotice> notices;
+};
+
 /// The whole pipeline of one fetch: source look-up, the source's fetch, the
-/// contingency chain (mirrors, then the snapshot cache), the H3 and CSAP
-/// steps, the snapshot store and the manifest. Cancelling the awaiting
-/// coroutine abandons the fetch at its next suspension point.
-asio::awaitable<Result<FetchOutcome>> RunFetch(std::shared_ptr<const EngineCore> core, FetchRequest request,
-                                               FetchOptions options);
+/// contingency chain (mirrors, then the snapshot cache), the snapshot store
+/// of freshly fetched data, the H3 and CSAP steps and the manifest.
+/// Cancelling the awaiting coroutine abandons the fetch at its next
+/// suspension point.
+asio::awaitable<FetchReport> RunFetch(std::shared_ptr<const EngineCore> core, FetchRequest request,
+                                      FetchOptions options);
+
+/// `request` as its manifest records it, for the single year it names.
+ManifestRequest ManifestRequestOf(const FetchRequest& request);
 
 }  // namespace zelnora

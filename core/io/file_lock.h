@@ -13,7 +13,8 @@ namespace zelnora {
 class FileLock {
  public:
   /// Blocks until the lock on `path` (created when missing) is held. Fails
-  /// with `Io` when the file cannot be opened and with `Cache`
+  /// with `Cache` naming the path and the cause in Portuguese when the file
+  /// cannot be opened, and with `Cache`
   /// "Falha de concorrência no HiveParquetStore" when it cannot be locked.
   static Result<FileLock> Acquire(const std::filesystem::path& path);
 

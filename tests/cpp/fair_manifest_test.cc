@@ -1,6 +1,7 @@
 #include "engine/fair_manifest.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <set>
@@ -61,59 +62,75 @@ TEST(UuidTest, DrawsVersion4UuidsInCanonicalForm) {
   }
 }
 
-TEST(FairManifestTest, WritesTheDocumentWithFixedKeyOrder) {
-  const std::string kHead = R"({
-  "$schema": "https://zelnora.dev/schemas/v1/fair-manifest.json",
-  "engine": {
-    "name": "zelnora-core",
-    "version": "0.1.0",
-    "compiler_version": "GNU 12.2.0"
-  },
-  "execution_metadata": {
-    "run_uuid": "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f0",
-    "timestamp_utc": "2024-03-09T12:00:00.250Z",
-    "reproducibility_tier": "StrictDeterministic"
-  },
-)";
+TEST(FairManifestTest, WritesAJsonLdDocumentWithFixedKeyOrder) {
   FairManifest manifest = MakeFairManifest({}, {}).value();
   manifest.run_uuid = *ParseUuid("0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f0");
   manifest.timestamp_utc = At(kNoon, 250ms);
   manifest.compiler_version = "GNU 12.2.0";
-  EXPECT_EQ(FairManifestToJson(manifest).value(), kHead + R"(  "sources": [],
-  "pipeline_steps": []
-})");
-
   ProvenanceSource source;
   source.uri = "ftp://espelho.test/São Paulo/\"DO\".dbc";
   source.sha256_raw_payload = std::string(64, 'a');
   source.retrieved_at = At(kNoon);
   manifest.sources = {source};
-  manifest.pipeline_steps = {{1, "download", {{"uri", source.uri}, {"bytes", 42}}}};
-  EXPECT_EQ(FairManifestToJson(manifest).value(), kHead + R"(  "sources": [
-    {
-      "source_name": "RawHealthDataPayload",
-      "scope": "IngestionPayload",
-      "uri": "ftp://espelho.test/São Paulo/\"DO\".dbc",
-      "sha256_raw_payload": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-      "retrieved_at": "2024-03-09T12:00:00Z"
-    }
-  ],
-  "pipeline_steps": [
-    {
-      "step": 1,
-      "operator": "download",
-      "details": {
-        "bytes": 42,
-        "uri": "ftp://espelho.test/São Paulo/\"DO\".dbc"
-      }
-    }
-  ]
-})");
+  manifest.pipeline_steps = {{1, "download", {{"uri", source.uri}, {"bytes", 42}}, {source.uri}, At(kNoon)},
+                             {2, "dbf_decode", {{"rows", 3}}, {source.uri}, std::nullopt}};
+  manifest.request = {"datasus.sinan", std::nullopt, {2021, 2022}, 3, {{"disease", "ZIKA"}}};
+
+  const std::string text = FairManifestToJson(manifest).value();
+  EXPECT_FALSE(text.ends_with("\n"));
+  const auto document = nlohmann::ordered_json::parse(text);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : document.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"@context", "@id", "@type", "$schema", "engine", "execution_metadata",
+                                            "sources", "pipeline_steps", "request"}));
+  EXPECT_EQ(document["@context"]["prov"], "http://www.w3.org/ns/prov#");
+  EXPECT_EQ(document["@id"], "urn:uuid:0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f0");
+  EXPECT_EQ(document["@type"], "prov:Entity");
+  EXPECT_EQ(document["$schema"], "https://zelnora.dev/schemas/v1/fair-manifest.json");
+  EXPECT_EQ(document["engine"].dump(),
+            R"({"@type":"prov:SoftwareAgent","name":"zelnora-core","version":"0.1.0","compiler_version":"GNU 12.2.0"})");
+  EXPECT_EQ(document["execution_metadata"].dump(),
+            R"({"run_uuid":"0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f0","timestamp_utc":"2024-03-09T12:00:00.250Z",)"
+            R"("reproducibility_tier":"StrictDeterministic"})");
+  EXPECT_EQ(document["sources"].dump(),
+            R"([{"@type":"prov:Entity","source_name":"RawHealthDataPayload","scope":"IngestionPayload",)"
+            R"("uri":"ftp://espelho.test/São Paulo/\"DO\".dbc","sha256_raw_payload":")" + std::string(64, 'a') +
+                R"(","retrieved_at":"2024-03-09T12:00:00Z"}])");
+  EXPECT_EQ(document["pipeline_steps"][0].dump(),
+            R"({"@type":"prov:Activity","step":1,"operator":"download",)"
+            R"("details":{"bytes":42,"uri":"ftp://espelho.test/São Paulo/\"DO\".dbc"},)"
+            R"("used":["ftp://espelho.test/São Paulo/\"DO\".dbc"],"ended_at":"2024-03-09T12:00:00Z"})");
+  EXPECT_FALSE(document["pipeline_steps"][1].contains("ended_at"));
+  EXPECT_EQ(document["request"].dump(),
+            R"({"source_id":"datasus.sinan","jurisdiction":null,"years":[2021,2022],"month":3,)"
+            R"("filters":{"disease":"ZIKA"}})");
+  // Pretty-printed with two spaces, members one a line.
+  EXPECT_TRUE(text.starts_with("{\n  \"@context\": {\n    \"@version\": 1.1,\n")) << text.substr(0, 80);
 
   manifest.sources[0].uri = "\xC3(";
   const auto invalid = FairManifestToJson(manifest);
   ASSERT_FALSE(invalid.has_value());
   EXPECT_EQ(invalid.error().kind(), ErrorKind::kValidation);
+}
+
+TEST(FairManifestTest, CombinedManifestListsEveryPartInOrderUnderANewRun) {
+  const auto part = [](std::string uri) {
+    ProvenanceSource source;
+    source.uri = uri;
+    return MakeFairManifest({source}, {{1, "download", {}, {uri}, std::nullopt}, {2, "dbf_decode", {}, {uri}, {}}},
+                            {"datasus.sih", "SP", {2021}, 1, {}})
+        .value();
+  };
+  const std::vector<FairManifest> parts = {part("ftp://a/RDSP2101.dbc"), part("ftp://a/RDSP2201.dbc")};
+  const FairManifest combined = CombineManifests(parts, {"datasus.sih", "SP", {2021, 2022}, 1, {}}).value();
+  ASSERT_EQ(combined.sources.size(), 2u);
+  EXPECT_EQ(combined.sources[1].uri, "ftp://a/RDSP2201.dbc");
+  ASSERT_EQ(combined.pipeline_steps.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(combined.pipeline_steps[i].step, i + 1);
+  EXPECT_EQ(combined.pipeline_steps[2].used, std::vector<std::string>{"ftp://a/RDSP2201.dbc"});
+  EXPECT_EQ(combined.request.years, (std::vector<std::uint16_t>{2021, 2022}));
+  EXPECT_NE(combined.run_uuid, parts[0].run_uuid);
+  EXPECT_NE(combined.run_uuid, parts[1].run_uuid);
 }
 
 TEST(FairManifestTest, NamesCachedFilesByPercentEncodedFileUris) {

@@ -15,8 +15,10 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
-#include "io/cache/hive_parquet_store.h"
+#include "base/rfc3339.h"
+#include "engine/multi_year_fetch.h"
 #include "io/async_runtime.h"
+#include "io/cache/hive_parquet_store.h"
 #include "pipeline_fixture.h"
 
 namespace zelnora {
@@ -36,8 +38,13 @@ constexpr std::string_view kPrimaryRefused =
 
 struct FetchRun {
   Result<FetchOutcome> result;
+  std::vector<FetchNotice> notices;
   std::string error_output;
 };
+
+asio::awaitable<Result<FetchReport>> AsResult(asio::awaitable<FetchReport> fetch) {
+  co_return co_await std::move(fetch);
+}
 
 class FetchPipelineTest : public ::testing::Test {
  protected:
@@ -61,8 +68,10 @@ class FetchPipelineTest : public ::testing::Test {
 
   FetchRun Fetch(const std::shared_ptr<const EngineCore>& core, FetchRequest request, FetchOptions options = {}) {
     ::testing::internal::CaptureStderr();
-    Result<FetchOutcome> result = runtime_->BlockOn(RunFetch(core, std::move(request), std::move(options)));
-    return {std::move(result), ::testing::internal::GetCapturedStderr()};
+    Result<FetchReport> report = runtime_->BlockOn(AsResult(RunFetch(core, std::move(request), std::move(options))));
+    std::string error_output = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(report.has_value());
+    return {std::move(report->outcome), std::move(report->notices), std::move(error_output)};
   }
 
   static FetchRequest Deaths(std::uint16_t year = 2022, std::optional<std::string> jurisdiction = std::nullopt) {
@@ -233,34 +242,60 @@ TEST_F(FetchPipelineTest, NoMirrorAndNoCacheFailsDegradedWithThePrimaryError) {
 // same request is served from that snapshot, and another year is not.
 TEST_F(FetchPipelineTest, CacheStoresThenServesTheSameRequestOnly) {
   const auto core = Core(std::make_shared<DeathsSource>(std::vector{std::string(kMirror1)}));
-  transport_->Script(DeathsSource::PrimaryUrl(Deaths()), Dbc({{"I10", "3304557"}, {"I64", "3304557"}}));
-  const FetchRun stored = Fetch(core, Deaths(), Cached());
+  const transport::Payload payload = Dbc({{"I10", "3304557"}, {"I64", "3304557"}});
+  transport_->Script(DeathsSource::PrimaryUrl(Deaths()), payload);
+  FetchOptions options = Cached();
+  options.enrich_csap = true;
+  const FetchRun stored = Fetch(core, Deaths(), options);
   ASSERT_TRUE(stored.result.has_value()) << stored.result.error().Display();
-  EXPECT_EQ(Operators(stored.result->manifest).back(), "snapshot_store");
+  EXPECT_TRUE(stored.notices.empty());
+  // The source's own data is stored, before the steps the caller chose.
+  EXPECT_EQ(Operators(stored.result->manifest),
+            (std::vector<std::string>{"download", "dbc_decompress", "dbf_decode", "canonical_mapping",
+                                      "snapshot_store", "csap_enrich"}));
 
   const HiveParquetStore store = HiveParquetStore::Open(cache_root_).value();
-  const SnapshotCatalog catalog = store.ReadCatalog(DeathsSource::kId).value();
-  ASSERT_EQ(catalog.snapshots.size(), 1u);
-  const SnapshotRecord& record = catalog.snapshots[0];
-  EXPECT_EQ(record.uf, "BR");
+  const std::vector<SnapshotRecord> catalog = store.ReadCatalog(DeathsSource::kId);
+  ASSERT_EQ(catalog.size(), 1u);
+  const SnapshotRecord& record = catalog[0];
+  EXPECT_EQ(record.key.uf, "BR");
   EXPECT_EQ(record.num_rows, 2u);
-  EXPECT_EQ(record.file_path, fmt::format("uf=BR/year=2022/snapshot={}/data.parquet", FormatUuid(record.snapshot_id)));
+  EXPECT_EQ(record.file_path,
+            fmt::format("teste.obitos/uf=BR/year=2022/snapshot={}/data.parquet", FormatUuid(record.snapshot_id)));
+  ASSERT_EQ(record.downloads.size(), 1u);
+  EXPECT_EQ(record.downloads[0].uri, DeathsSource::PrimaryUrl(Deaths()));
+  EXPECT_EQ(record.downloads[0].sha256, Sha256Hex(payload));
 
-  const FetchRun served = Fetch(core, Deaths(), Cached());
+  const FetchRun served = Fetch(core, Deaths(), options);
   ASSERT_TRUE(served.result.has_value()) << served.result.error().Display();
   EXPECT_EQ(served.error_output,
             "ℹ [Zelnora] Tentando espelho de contingência #1/1 para 'teste.obitos': ftp://espelho1.test/DOBR2022.dbc\n"
             "⚠ [Zelnora] Rede indisponível. Servindo snapshot local em cache para 'teste.obitos'.\n");
+  ASSERT_EQ(served.notices.size(), 1u);
+  EXPECT_EQ(served.notices[0].kind, NoticeKind::kStaleData);
+  EXPECT_NE(served.notices[0].message.find("criado em " + FormatRfc3339(record.created_at)), std::string::npos);
+  EXPECT_NE(served.notices[0].message.find(kPrimaryRefused), std::string::npos) << served.notices[0].message;
   ASSERT_EQ(served.result->batches.size(), 1u);
   EXPECT_TRUE(served.result->batches[0]->Equals(*stored.result->batches[0]));
+  // The manifest names the original download, then the snapshot's file.
   const FairManifest& manifest = served.result->manifest;
-  ASSERT_EQ(manifest.sources.size(), 1u);
-  EXPECT_EQ(manifest.sources[0].uri, "file://" + fs::absolute(cache_root_ / record.file_path).string());
-  EXPECT_EQ(manifest.sources[0].sha256_raw_payload, record.sha256_parquet);
-  EXPECT_EQ(manifest.sources[0].retrieved_at, record.created_at);
-  EXPECT_EQ(Operators(manifest), (std::vector<std::string>{"cache_snapshot", "snapshot_store"}));
-  // Served data is stored again, as a new snapshot.
-  EXPECT_EQ(store.ReadCatalog(DeathsSource::kId).value().snapshots.size(), 2u);
+  ASSERT_EQ(manifest.sources.size(), 2u);
+  EXPECT_EQ(manifest.sources[0].uri, record.downloads[0].uri);
+  EXPECT_EQ(manifest.sources[0].sha256_raw_payload, record.downloads[0].sha256);
+  EXPECT_EQ(manifest.sources[0].retrieved_at, record.downloads[0].retrieved_at);
+  EXPECT_EQ(manifest.sources[1].uri, "file://" + fs::absolute(cache_root_ / record.file_path).string());
+  EXPECT_EQ(manifest.sources[1].sha256_raw_payload, record.sha256_parquet);
+  EXPECT_EQ(Operators(manifest), (std::vector<std::string>{"cache_snapshot", "csap_enrich"}));
+  // Served data is never stored again.
+  EXPECT_EQ(store.ReadCatalog(DeathsSource::kId).size(), 1u);
+
+  // The same file downloaded again adds no snapshot; the manifest says so.
+  transport_->Script(DeathsSource::PrimaryUrl(Deaths()), payload);
+  const FetchRun unchanged = Fetch(core, Deaths(), options);
+  ASSERT_TRUE(unchanged.result.has_value());
+  EXPECT_EQ(Operators(unchanged.result->manifest)[4], "snapshot_unchanged");
+  EXPECT_EQ(unchanged.result->manifest.pipeline_steps[4].details["snapshot_id"], FormatUuid(record.snapshot_id));
+  EXPECT_EQ(store.ReadCatalog(DeathsSource::kId).size(), 1u);
 
   const FetchRun other_year = Fetch(core, Deaths(2023), Cached());
   ASSERT_FALSE(other_year.result.has_value());
@@ -271,14 +306,21 @@ TEST_F(FetchPipelineTest, CacheStoresThenServesTheSameRequestOnly) {
             "aguarde o restabelecimento do serviço do DATASUS/órgão emissor.");
 }
 
-TEST_F(FetchPipelineTest, StoreFailureFailsTheFetchEvenWithTheDataInHand) {
+TEST_F(FetchPipelineTest, StoreFailureStillDeliversTheDataWithACacheNotice) {
   transport_->Script(DeathsSource::PrimaryUrl(Deaths()), Dbc({{"I10", "3304557"}}));
   std::ofstream(scratch_ / "arquivo") << "x";
   FetchOptions options = Cached();
   options.cache_root = (scratch_ / "arquivo" / "cache").string();
   const FetchRun run = Fetch(Core(std::make_shared<DeathsSource>()), Deaths(), options);
-  ASSERT_FALSE(run.result.has_value());
-  EXPECT_EQ(run.result.error().Display(), "Erro de I/O na porta: Not a directory (os error 20)");
+  ASSERT_TRUE(run.result.has_value()) << run.result.error().Display();
+  EXPECT_EQ(run.result->batches[0]->num_rows(), 1);
+  ASSERT_EQ(run.notices.size(), 1u);
+  EXPECT_EQ(run.notices[0].kind, NoticeKind::kCache);
+  EXPECT_EQ(run.notices[0].message,
+            fmt::format("O snapshot de teste.obitos, UF BR, ano 2022 não foi gravado no cache: {}: um arquivo ocupa o "
+                        "lugar de uma pasta no caminho (ENOTDIR). Os dados baixados foram entregues mesmo assim; "
+                        "verifique o espaço livre e as permissões da pasta do cache.",
+                        (scratch_ / "arquivo" / "cache").string()));
 }
 
 TEST_F(FetchPipelineTest, PathEscapingJurisdictionIsRefusedBeforeAnyAccess) {
@@ -304,7 +346,35 @@ TEST_F(FetchPipelineTest, PathEscapingJurisdictionIsRefusedBeforeAnyAccess) {
   transport_->Script(DeathsSource::PrimaryUrl(Deaths(2022, "sp")), Dbc({{"I10", "3550308"}}));
   const FetchRun accepted = Fetch(core, Deaths(2022, "sp"), Cached());
   ASSERT_TRUE(accepted.result.has_value()) << accepted.result.error().Display();
-  EXPECT_TRUE(fs::is_directory(cache_root_ / "uf=SP" / "year=2022"));
+  EXPECT_TRUE(fs::is_directory(cache_root_ / DeathsSource::kId / "uf=SP" / "year=2022"));
+}
+
+// The years of a multi-year fetch follow each other in the batches and in
+// one manifest, which records every year asked.
+TEST_F(FetchPipelineTest, MultiYearFetchListsEveryYearInOrder) {
+  const auto core = Core(std::make_shared<DeathsSource>());
+  for (const std::uint16_t year : {std::uint16_t{2021}, std::uint16_t{2022}}) {
+    transport_->Script(DeathsSource::PrimaryUrl(Deaths(year)), Dbc({{fmt::format("A{}", year % 100), "3304557"}}));
+  }
+  Result<FetchReport> report =
+      runtime_->BlockOn(AsResult(RunMultiYearFetch(core, Deaths(), {}, {2021, 2022})));
+  ASSERT_TRUE(report.has_value() && report->outcome.has_value());
+  const FetchOutcome& outcome = *report->outcome;
+  ASSERT_EQ(outcome.batches.size(), 2u);
+  EXPECT_EQ(Column(*outcome.batches[1], "main_diagnosis_icd10"), std::vector<std::string>{"A22"});
+  const FairManifest& manifest = outcome.manifest;
+  ASSERT_EQ(manifest.sources.size(), 2u);
+  EXPECT_EQ(manifest.sources[0].uri, DeathsSource::PrimaryUrl(Deaths(2021)));
+  EXPECT_EQ(manifest.sources[1].uri, DeathsSource::PrimaryUrl(Deaths(2022)));
+  EXPECT_EQ(Operators(manifest).size(), 8u);  // numbered 1..8 across both years
+  EXPECT_EQ(manifest.pipeline_steps[4].used, std::vector<std::string>{DeathsSource::PrimaryUrl(Deaths(2022))});
+  EXPECT_EQ(manifest.request.years, (std::vector<std::uint16_t>{2021, 2022}));
+
+  report = runtime_->BlockOn(AsResult(RunMultiYearFetch(core, Deaths(), {}, {2021, 2023})));
+  ASSERT_TRUE(report.has_value());
+  ASSERT_FALSE(report->outcome.has_value());
+  EXPECT_NE(report->outcome.error().message().find("DOBR2021.dbc"), std::string::npos)
+      << report->outcome.error().message();
 }
 
 std::shared_ptr<arrow::RecordBatch> PointsBatch(std::shared_ptr<arrow::DataType> latitude_type) {
@@ -427,8 +497,8 @@ TEST_F(FetchPipelineTest, CancellationReachesThePendingDownloadAndStoresNothing)
   asio::cancellation_signal cancel;
   std::promise<bool> completion;
   asio::co_spawn(runtime_->executor(), RunFetch(core, Deaths(), Cached()),
-                 asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr failure, Result<FetchOutcome> result) {
-                   completion.set_value(failure != nullptr || !result.has_value());
+                 asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr failure, FetchReport report) {
+                   completion.set_value(failure != nullptr || !report.outcome.has_value());
                  }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   // The signal is emitted on the runtime, where the fetch lives.

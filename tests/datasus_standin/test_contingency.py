@@ -43,14 +43,16 @@ def test_cache_serves_the_last_snapshot_when_the_file_is_gone(datasus, capfd, tm
 
     datasus.withdraw(published)
     capfd.readouterr()
-    cached = engine.fetch("datasus.cnes", "MA", 2023, 1)
+    with pytest.warns(zelnora.StaleDataWarning):
+        cached = engine.fetch("datasus.cnes", "MA", 2023, 1)
 
     assert pa.record_batch(cached).equals(pa.record_batch(fresh))
     assert capfd.readouterr().err == (
         "⚠ [Zelnora] Rede indisponível. Servindo snapshot local em cache para 'datasus.cnes'.\n")
     cached.export_fair_manifest(str(tmp_path / "m.json"))
-    [source] = json.loads((tmp_path / "m.json").read_text())["sources"]
-    assert source["uri"].startswith(f"file://{tmp_path / 'cache'}/")
+    original, snapshot = json.loads((tmp_path / "m.json").read_text())["sources"]
+    assert original["uri"] == f"ftp://ftp.datasus.gov.br{published.path}"
+    assert snapshot["uri"].startswith(f"file://{tmp_path / 'cache'}/datasus.cnes/uf=MA/year=2023/month=1/")
 
     with pytest.raises(ValueError, match="não há snapshot no cache local"):
         engine.fetch("datasus.cnes", "MA", 2022, 1)

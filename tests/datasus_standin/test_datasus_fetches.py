@@ -18,6 +18,7 @@ import datasus_tables as tables
 import zelnora
 
 FTP = "ftp://ftp.datasus.gov.br"
+PUBLIC_SIH = "/dissemin/publicos/SIHSUS/200801_/Dados"
 CONVERT = Path(sysconfig.get_path("scripts")) / "zelnora-convert"
 
 
@@ -126,8 +127,12 @@ def test_admissions_of_two_years_concatenate_with_csap(datasus, tmp_path):
     assert frame["is_csap"].to_list() == [True, True, False, False] * 2
     assert frame["death_outcome"].to_list() == [False, False, False, True] * 2
     assert frame["total_paid_amount"].to_list() == [812.5, 1625.0, 2437.5, 3250.0] * 2
-    [source] = manifest_of(wrapper, tmp_path)["sources"]
-    assert source["uri"].endswith("/SIHSUS/200801_/Dados/RDSP2201.dbc")
+    manifest = manifest_of(wrapper, tmp_path)
+    assert [source["uri"] for source in manifest["sources"]] == [
+        f"{FTP}{PUBLIC_SIH}/RDSP2101.dbc", f"{FTP}{PUBLIC_SIH}/RDSP2201.dbc"]
+    assert [step["step"] for step in manifest["pipeline_steps"]] == list(range(1, 11))
+    assert manifest["request"] == {"source_id": "datasus.sih", "jurisdiction": "SP", "years": [2021, 2022],
+                                   "month": 1, "filters": {}}
 
     metrics = engine.evaluate_csap(wrapper, 100_000)
     assert (metrics["total_admissions"], metrics["csap_admissions"]) == (8, 4)
@@ -177,3 +182,33 @@ def test_split_outpatient_month_comes_back_whole_in_part_order(datasus, tmp_path
     assert set(frame["facility_municipality"]) == {"3550308"}
     manifest = manifest_of(wrapper, tmp_path)
     assert [source["uri"] for source in manifest["sources"]] == [f"{FTP}{part.path}" for part in parts]
+
+
+def test_the_manifest_expands_into_prov_triples_offline(datasus, tmp_path):
+    from pyld import jsonld
+
+    def no_network(url, options=None):
+        raise AssertionError(f"o contexto deveria estar embutido, não em {url}")
+
+    jsonld.set_document_loader(no_network)
+    published = tables.sim_deaths("SP", 2022)
+    datasus.publish(published)
+    manifest = manifest_of(zelnora.Engine().fetch("datasus.sim", "SP", 2022), tmp_path)
+
+    triples = {(t["subject"]["value"], t["predicate"]["value"], t["object"]["value"])
+               for t in jsonld.to_rdf(manifest)["@default"]}
+    prov = "http://www.w3.org/ns/prov#"
+    rdf_type = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"
+    result = f"urn:uuid:{manifest['execution_metadata']['run_uuid']}"
+    location = f"{FTP}{published.path}"
+    assert (result, rdf_type, f"{prov}Entity") in triples
+    assert (result, f"{prov}wasDerivedFrom", location) in triples
+    assert (location, rdf_type, f"{prov}Entity") in triples
+    assert (result, f"{prov}generatedAtTime", manifest["execution_metadata"]["timestamp_utc"]) in triples
+    steps = {s for s, p, o in triples if p == f"{prov}wasGeneratedBy" and s == result} and \
+        {o for s, p, o in triples if p == f"{prov}wasGeneratedBy" and s == result}
+    assert len(steps) == 4
+    for step in steps:
+        assert (step, rdf_type, f"{prov}Activity") in triples
+        assert (step, f"{prov}used", location) in triples
+    assert any(p == f"{prov}endedAtTime" for s, p, o in triples if s in steps)

@@ -25,6 +25,17 @@ def test_attributes_registered_in_order():
     names = [name for name in vars(zelnora) if not name.startswith("__") or name == "__version__"]
     assert names[0] == "__version__"
     assert names[1:3] == ["calculate_ibge_dv", "harmonize_ibge_code"]
+    assert names[20] == "compute_roi"
+    assert names[21:] == ["Engine", "RecordBatchWrapper", "HospitalMorbidityAccessor", "VitalStatisticsAccessor",
+                          "NotificationsAccessor", "GlobalClimateAccessor", "ZelnoraWarning", "StaleDataWarning",
+                          "CacheWarning"]
+
+
+def test_warning_classes_form_one_family_of_user_warnings():
+    assert issubclass(zelnora.ZelnoraWarning, UserWarning)
+    for warning in (zelnora.StaleDataWarning, zelnora.CacheWarning):
+        assert warning.__mro__[1] is zelnora.ZelnoraWarning
+        assert warning.__module__ == "zelnora"
 
 
 def test_text_signature_from_docstring():

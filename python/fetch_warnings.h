@@ -1,0 +1,20 @@
+#pragma once
+
+#include <span>
+
+#include "engine/fetch_notice.h"
+#include "python_api.h"
+
+namespace zelnora::python {
+
+/// Creates the warning classes ZelnoraWarning (a UserWarning),
+/// StaleDataWarning and CacheWarning (both ZelnoraWarning) and adds them to
+/// `module`, in that order.
+bool AddWarningClasses(PyObject* module);
+
+/// Issues each notice through Python's `warnings` module, with the class of
+/// its kind, attributed to the Python line that called the fetch. False,
+/// with the exception set, when a warning filter turned one into an error.
+bool IssueNotices(std::span<const FetchNotice> notices);
+
+}  // namespace zelnora::python
