@@ -260,7 +260,8 @@ def test_export_fair_manifest_replaces_the_file(tmp_path):
     wrapper.export_fair_manifest(str(target))
     text = target.read_text(encoding="utf-8")
     document = json.loads(text)
-    assert list(document) == ["$schema", "engine", "execution_metadata", "sources", "pipeline_steps"]
+    assert list(document) == ["@context", "@id", "@type", "$schema", "engine", "execution_metadata", "sources",
+                              "pipeline_steps", "request"]
     assert document["sources"][0]["uri"] == "ftp://ftp.datasus.gov.br/dados/a.dbc"
     assert not text.endswith("\n")
     assert [path.name for path in tmp_path.iterdir()] == ["manifesto.json"]
