@@ -3,6 +3,7 @@
 #include <asio/awaitable.hpp>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/error.h"
@@ -46,6 +47,24 @@ struct FetchReport {
 /// suspension point.
 asio::awaitable<FetchReport> RunFetch(std::shared_ptr<const EngineCore> core, FetchRequest request,
                                       FetchOptions options);
+
+/// What a fetch works with once its request is found sound: the source and
+/// its mirrors, in the order they are to be tried.
+struct FetchPlan {
+  std::shared_ptr<const sources::DataSource> source;
+  std::vector<std::string> mirror_urls;
+};
+
+/// Looks the request's source up and checks the request before anything
+/// touches the network or the disk: the source must be registered, the
+/// jurisdiction usable as a directory name and the primary location
+/// computable.
+Result<FetchPlan> PlanFetch(const EngineCore& core, const FetchRequest& request);
+
+/// Whether the awaiting coroutine was cancelled, and the error it then ends
+/// with.
+asio::awaitable<bool> FetchCancelled();
+CoreError FetchCancelledError();
 
 /// `request` as its manifest records it, for the single year it names.
 ManifestRequest ManifestRequestOf(const FetchRequest& request);

@@ -51,15 +51,17 @@ DbfFieldKind ClassifyFieldType(std::uint8_t type_byte) noexcept {
   }
 }
 
-Result<DbfHeader> ParseDbfHeader(std::span<const std::uint8_t> bytes) {
+Result<DbfHeader> ParseDbfHeader(std::span<const std::uint8_t> bytes) { return ParseDbfHeader(bytes, bytes.size()); }
+
+Result<DbfHeader> ParseDbfHeader(std::span<const std::uint8_t> bytes, std::uint64_t file_size) {
   if (bytes.size() < kFixedHeaderSize) {
     return Fail(CoreError::Decoding(
-        fmt::format("Cabeçalho DBF truncado: tamanho {} bytes (mínimo exigido: {})", bytes.size(), kFixedHeaderSize)));
+        fmt::format("Cabeçalho DBF truncado: tamanho {} bytes (mínimo exigido: {})", file_size, kFixedHeaderSize)));
   }
   DbfHeader header{ReadU32(&bytes[4]), ReadU16(&bytes[8]), ReadU16(&bytes[10]), {}};
   if (header.header_size < kFixedHeaderSize || header.header_size > bytes.size()) {
     return Fail(CoreError::Decoding(
-        fmt::format("Tamanho do cabeçalho DBF inválido: {} (dados disponíveis: {})", header.header_size, bytes.size())));
+        fmt::format("Tamanho do cabeçalho DBF inválido: {} (dados disponíveis: {})", header.header_size, file_size)));
   }
   if (header.record_length == 0) {
     return Fail(CoreError::Decoding("Tamanho do registro DBF não pode ser zero"));
