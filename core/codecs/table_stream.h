@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -18,6 +19,10 @@ enum class TableFormat : std::uint8_t {
   /// A plain DBF table.
   kDbf,
 };
+
+/// How the file at `path` is stored, by its extension in any letter case
+/// (".dbc" or ".dbf"); a `Validation` error for any other.
+Result<TableFormat> TableFormatOf(const std::filesystem::path& path);
 
 /// A `.dbc` or DBF file that arrives in pieces, decoded as it comes into
 /// record batches of the publisher's columns, of bounded size, handed to

@@ -65,11 +65,11 @@ class DecodingSink final : public transport::PayloadSink {
   }
 
   asio::awaitable<Result<StreamedFile>> Finish() {
-    if (Status finished = decoder_->Finish(); !finished) co_return Fail(std::move(finished.error()));
-    if (Status delivered = co_await Deliver(); !delivered) co_return Fail(std::move(delivered.error()));
     // A file that ended before the bytes already delivered from is not the
     // file they came from.
     if (!verified_) co_return Fail(ChangedDuringDownload(location_));
+    if (Status finished = decoder_->Finish(); !finished) co_return Fail(std::move(finished.error()));
+    if (Status delivered = co_await Deliver(); !delivered) co_return Fail(std::move(delivered.error()));
     DownloadedFile file{
         .location = location_,
         .sha256 = digest_.FinishHex(),
