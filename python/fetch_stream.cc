@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "arrow_capsules.h"
@@ -84,20 +85,35 @@ asio::awaitable<Result<BatchPointer>> Receive(std::shared_ptr<Hand> hand) {
   co_return std::move(batch);
 }
 
-// Asked while a read waits: Python's signal handlers run, and one that
-// raises (Ctrl-C) stops the fetch. The reader may be called without the
-// interpreter lock, so it takes it for the check.
-bool Interrupted() {
-  const PyGILState_STATE state = PyGILState_Ensure();
-  const bool interrupted = PyErr_CheckSignals() != 0;
-  PyGILState_Release(state);
-  return interrupted;
-}
+// Asked while a read waits on the thread that started the stream (where
+// Python runs its signal handlers): a handler that raises (Ctrl-C) stops
+// the fetch. Consumers may read without the interpreter lock, so the check
+// takes it. Other threads (a consumer's own workers) are not asked: one of
+// them taking the lock could wait on a thread that waits on it.
+class InterruptionCheck {
+ public:
+  InterruptionCheck() : thread_(std::this_thread::get_id()) {}
+
+  bool operator()() const {
+    if (std::this_thread::get_id() != thread_) return false;
+    const PyGILState_STATE state = PyGILState_Ensure();
+    const bool interrupted = PyErr_CheckSignals() != 0;
+    PyGILState_Release(state);
+    return interrupted;
+  }
+
+ private:
+  std::thread::id thread_;
+};
 
 // Reads a running fetch's batches in order, as they are decoded. Dropping
 // the reader cancels the fetch.
 class FetchReader final : public arrow::RecordBatchReader {
  public:
+  /// Whether a batch was handed out: from then on the rows are not all
+  /// there to read again.
+  bool started() const noexcept { return started_; }
+
   FetchReader(std::shared_ptr<AsyncRuntime> runtime, std::shared_ptr<Hand> hand,
               std::shared_ptr<arrow::Schema> source_schema)
       : runtime_(std::move(runtime)), hand_(std::move(hand)), source_schema_(std::move(source_schema)) {}
@@ -119,6 +135,7 @@ class FetchReader final : public arrow::RecordBatchReader {
     if (!first_ && !outcome_) Pull();
     if (first_) {
       *batch = std::exchange(first_, nullptr);
+      started_ = true;
       return arrow::Status::OK();
     }
     *batch = nullptr;
@@ -128,7 +145,7 @@ class FetchReader final : public arrow::RecordBatchReader {
  private:
   // Waits for the next batch into `first_`, or the end into `outcome_`.
   void Pull() {
-    Result<BatchPointer> next = runtime_->BlockOn(Receive(hand_), &Interrupted);
+    Result<BatchPointer> next = runtime_->BlockOn(Receive(hand_), interrupted_);
     if (!next) {
       outcome_ = arrow::Status::Cancelled(next.error().Display());
     } else if (*next) {
@@ -138,31 +155,44 @@ class FetchReader final : public arrow::RecordBatchReader {
     }
   }
 
-  // The end of the fetch: its warnings, then its failure if it failed.
+  // The end of the fetch: its warnings, then its failure if it failed, as
+  // the consumer's ValueError.
   arrow::Status Finish() {
     const std::lock_guard lock(hand_->mutex);
-    const PyGILState_STATE state = PyGILState_Ensure();
-    const bool issued = IssueNotices(hand_->report->notices);
-    std::string warning_error;
-    if (!issued) {
-      warning_error = "um aviso da busca foi transformado em erro pelos filtros de warnings";
-      PyErr_Clear();
+    if (!hand_->report->notices.empty()) {
+      const PyGILState_STATE state = PyGILState_Ensure();
+      const bool issued = IssueNotices(hand_->report->notices);
+      if (!issued) PyErr_Clear();
+      PyGILState_Release(state);
+      if (!issued) return arrow::Status::Invalid("um aviso da busca foi transformado em erro pelos filtros de warnings");
     }
-    PyGILState_Release(state);
-    if (!issued) return arrow::Status::Invalid(warning_error);
-    if (!hand_->report->outcome) return arrow::Status::IOError(hand_->report->outcome.error().Display());
+    if (!hand_->report->outcome) return arrow::Status::Invalid(hand_->report->outcome.error().Display());
     return arrow::Status::OK();
   }
 
   std::shared_ptr<AsyncRuntime> runtime_;
   std::shared_ptr<Hand> hand_;
   std::shared_ptr<arrow::Schema> source_schema_;
+  AsyncRuntime::InterruptionCheck interrupted_ = InterruptionCheck();
   BatchPointer first_;
+  bool started_ = false;
   std::optional<arrow::Status> outcome_;
 };
 
-// The native value of a `RecordBatchStream`: the reader, until it is
-// exported.
+// One export of a stream: reads the fetch's reader, which lives on while
+// any export or the stream object does. A consumer may export once to read
+// the schema and again to read the batches (DuckDB does).
+class ReaderView final : public arrow::RecordBatchReader {
+ public:
+  explicit ReaderView(std::shared_ptr<FetchReader> reader) : reader_(std::move(reader)) {}
+  std::shared_ptr<arrow::Schema> schema() const override { return reader_->schema(); }
+  arrow::Status ReadNext(BatchPointer* batch) override { return reader_->ReadNext(batch); }
+
+ private:
+  std::shared_ptr<FetchReader> reader_;
+};
+
+// The native value of a `RecordBatchStream`: the fetch's reader.
 struct StreamHandle {
   std::shared_ptr<FetchReader> reader;
 };
@@ -171,14 +201,15 @@ PyObject* ArrowCStream(PyObject* self, PyObject* args, PyObject* kwargs) {
   static constexpr Parameter kParameters[] = {{"requested_schema"}};
   return InvokeMethod<AnyObject>(self, g_type, {"RecordBatchStream.__arrow_c_stream__()", kParameters}, args,
                                  kwargs, [](PyObject* receiver, AnyObject) -> ObjectRef {
-                                   StreamHandle& handle = NativeOf<StreamHandle>(receiver);
-                                   if (!handle.reader) {
+                                   const StreamHandle& handle = NativeOf<StreamHandle>(receiver);
+                                   if (handle.reader->started()) {
                                      RaiseValueError(
                                          "Este stream já foi lido: cada busca é lida uma única vez; chame "
                                          "Engine.stream() de novo para ler os dados outra vez");
                                      return {};
                                    }
-                                   return ReaderCapsule(std::move(handle.reader), "Falha ao gerar stream FFI: ");
+                                   return ReaderCapsule(std::make_shared<ReaderView>(handle.reader),
+                                                        "Falha ao gerar stream FFI: ");
                                  });
 }
 
@@ -186,7 +217,7 @@ PyMethodDef g_methods[] = {
     {"__arrow_c_stream__", WithKeywords(&ArrowCStream), METH_VARARGS | METH_KEYWORDS,
      "__arrow_c_stream__($self, requested_schema=None)\n--\n\n"
      "Protocolo Arrow PyCapsule: Retorna um stream ('arrow_array_stream') que entrega os lotes à medida que são "
-     "decodificados. Pode ser lido uma única vez."},
+     "decodificados. Os lotes são lidos uma única vez."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -26,14 +26,14 @@ def test_stream_hands_the_fetch_to_pyarrow_polars_duckdb_and_parquet(datasus, tm
     batches = list(reader)
     assert [batch.num_rows for batch in batches] == [65_536, DEATHS - 65_536]
     assert pa.Table.from_batches(batches).equals(pa.Table.from_batches([whole]))
-    assert [batch.column("death_id")[0].as_py() for batch in batches] == [
-        whole.column("death_id")[0].as_py(), whole.column("death_id")[65_536].as_py()]
+    assert [batch.column("record_id")[0].as_py() for batch in batches] == [
+        whole.column("record_id")[0].as_py(), whole.column("record_id")[65_536].as_py()]
 
     frame = pl.DataFrame(engine.stream("datasus.sim", "SP", 2022))
     assert frame.equals(pl.DataFrame(wrapper))
 
     deaths = engine.stream("datasus.sim", "SP", 2022)
-    counted = duckdb.sql("SELECT count(*), count(DISTINCT death_id) FROM deaths").fetchall()
+    counted = duckdb.sql("SELECT count(*), count(DISTINCT record_id) FROM deaths").fetchall()
     assert counted == [(DEATHS, DEATHS)]
 
     path = tmp_path / "DOSP2022.parquet"
@@ -57,7 +57,7 @@ def test_stream_is_read_once_and_tells_its_failures(datasus):
 
     # No file for RJ: the failure of the fetch reaches the reader.
     missing = pa.RecordBatchReader.from_stream(engine.stream("datasus.sim", "RJ", 2022))
-    with pytest.raises(pa.ArrowException, match="DORJ2022.dbc"):
+    with pytest.raises(ValueError, match="DORJ2022.dbc"):
         missing.read_all()
 
 

@@ -51,7 +51,7 @@ def test_engine_read_file_maps_like_a_download(deaths, tmp_path):
     batch = pa.record_batch(wrapper)
     assert batch.num_rows == 70_000
     raw = zelnora.read_file(str(deaths))
-    assert batch.column("death_id").to_pylist() == pa.table(raw).column("NUMERODO").to_pylist()
+    assert batch.column("record_id").to_pylist() == pa.table(raw).column("NUMERODO").to_pylist()
 
     manifest_path = tmp_path / "manifest.json"
     wrapper.export_fair_manifest(str(manifest_path))
