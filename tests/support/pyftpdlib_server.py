@@ -2,7 +2,7 @@
 
 Usage: python pyftpdlib_server.py ROOT [--address A] [--port P]
                                        [--bytes-per-second N]
-                                       [--cut-short PATH ...]
+                                       [--cut-short PATH ...] [--report-sent]
 
 Binds `--address` (127.0.0.1) on `--port` (0: a free port) and prints the
 port on the first line of standard output, so that the caller knows the
@@ -11,14 +11,17 @@ server is accepting connections once it has read that line. With
 `--cut-short`, every download of the file at that server path (for example
 /dados/a.dbc) ends after half of its bytes, reported as complete (226) while
 SIZE announces the whole file, as a faulty server or link does; each such
-transfer is told on standard error as "transferência cortada: PATH". Runs
-until terminated.
+transfer is told on standard error as "transferência cortada: PATH". With
+`--report-sent`, each completed download is told on standard error as
+"enviado: PATH MONOTONIC" (the clock of `time.monotonic`, shared by every
+process of the machine). Runs until terminated.
 """
 
 import argparse
 import io
 import logging
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -54,6 +57,7 @@ def main() -> None:
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--bytes-per-second", type=int)
     parser.add_argument("--cut-short", action="append", default=[])
+    parser.add_argument("--report-sent", action="store_true")
     options = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -63,6 +67,9 @@ def main() -> None:
         attributes["dtp_handler"] = type("SlowData", (ThrottledDTPHandler,), {"write_limit": options.bytes_per_second})
     if options.cut_short:
         attributes["abstracted_fs"] = cutting_short(frozenset(options.cut_short))
+    if options.report_sent:
+        attributes["on_file_sent"] = lambda handler, path: print(
+            f"enviado: {handler.fs.fs2ftp(path)} {time.monotonic()}", file=sys.stderr, flush=True)
     handler = type("ReadOnlyHandler", (FTPHandler,), attributes)
     logging.basicConfig(level=logging.WARNING)
     server = FTPServer((options.address, options.port), handler)

@@ -35,10 +35,16 @@ CoreError DistanceError(std::uint32_t distance, std::uint64_t produced) {
 
 // Copies a match that may overlap the bytes it produces (distance < length),
 // byte for byte as if each byte were emitted before the next is read. May
-// write up to 7 bytes past `length`, which the token slack allows.
+// write up to 15 bytes past `length`, which the token slack allows.
 inline void CopyMatch(std::uint8_t* out, std::uint32_t distance, std::uint32_t length) {
   const std::uint8_t* from = out - distance;
-  if (distance >= sizeof(std::uint64_t)) {
+  if (distance >= 2 * sizeof(std::uint64_t)) {
+    // Records repeat at distances of a record length or more: 16 bytes a
+    // step, each read at least 16 behind what it writes.
+    for (std::uint32_t done = 0; done < length; done += 2 * sizeof(std::uint64_t)) {
+      std::memcpy(out + done, from + done, 2 * sizeof(std::uint64_t));
+    }
+  } else if (distance >= sizeof(std::uint64_t)) {
     // Each word reads bytes at least 8 behind the ones it writes, all of
     // which are already final.
     for (std::uint32_t done = 0; done < length; done += sizeof(std::uint64_t)) {

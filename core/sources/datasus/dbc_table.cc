@@ -1,5 +1,6 @@
 #include "sources/datasus/dbc_table.h"
 
+#include <arrow/memory_pool.h>
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 
@@ -32,6 +33,10 @@ Result<std::unique_ptr<DbcTableDecoder>> DbcTableDecoder::Make(TableFormat forma
 Status DbcTableDecoder::Accept(std::shared_ptr<arrow::RecordBatch> batch) {
   auto mapped = MapTable(DecodedTable(std::move(batch)), mapping_, next_row_, schema_);
   if (!mapped) return Fail(std::move(mapped.error()));
+  // The publisher's columns are gone: an allocator that caches freed
+  // memory (mimalloc, pyarrow's default) hands it back, so a fetch's peak
+  // stays near what it keeps.
+  arrow::default_memory_pool()->ReleaseUnused();
   next_row_ += (*mapped)->num_rows();
   mapped_rows_ += (*mapped)->num_rows();
   mapped_.push_back(std::move(*mapped));
