@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "codecs/blast/dbc_stream.h"
+#include "codecs/little_endian.h"
 
 namespace zelnora::blast {
 namespace {
@@ -35,11 +36,9 @@ constexpr std::size_t kRecordAreaSlack = 64 * 1024;
 // more than the stream could ever expand to reserves only what it can give.
 std::size_t ExpectedDbfSize(std::span<const std::uint8_t> dbc) {
   if (dbc.size() < 32) return 0;
-  const std::size_t header_size = dbc[kHeaderSizeOffset] | (std::size_t{dbc[kHeaderSizeOffset + 1]} << 8);
-  const std::size_t count = dbc[kRecordCountOffset] | (std::size_t{dbc[kRecordCountOffset + 1]} << 8) |
-                            (std::size_t{dbc[kRecordCountOffset + 2]} << 16) |
-                            (std::size_t{dbc[kRecordCountOffset + 3]} << 24);
-  const std::size_t length = dbc[kRecordLengthOffset] | (std::size_t{dbc[kRecordLengthOffset + 1]} << 8);
+  const std::size_t header_size = ReadLittleEndian16(&dbc[kHeaderSizeOffset]);
+  const std::size_t count = ReadLittleEndian32(&dbc[kRecordCountOffset]);
+  const std::size_t length = ReadLittleEndian16(&dbc[kRecordLengthOffset]);
   return header_size + std::min(count * length + kRecordAreaSlack, kMaxExpansion * dbc.size()) + kExplodeHeadroom;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "codecs/blast/dbc_decompressor.h"
+#include "codecs/little_endian.h"
 
 namespace zelnora::blast {
 namespace {
@@ -22,13 +23,6 @@ constexpr std::size_t kRecordLengthOffset = 10;
 // After its records a DBF file holds a one-byte end-of-file marker; some
 // writers leave a little more. Anything beyond this is not a table.
 constexpr std::uint64_t kRecordAreaSlack = 64 * 1024;
-
-std::uint32_t ReadU32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
-std::uint16_t ReadU16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 CoreError TooShort(std::uint64_t size) {
   return CoreError::Decompression(fmt::format(
@@ -53,7 +47,7 @@ Status DbcStream::Collect(std::span<const std::uint8_t>& bytes, ByteSink& sink) 
   bytes = bytes.subspan(taken);
   if (head_.size() < wanted) return {};
   if (header_size_ == 0) {
-    header_size_ = ReadU16(&head_[kHeaderSizeOffset]);
+    header_size_ = ReadLittleEndian16(&head_[kHeaderSizeOffset]);
     if (header_size_ < kMinimumHeaderSize) {
       return Fail(CoreError::Decompression(fmt::format(
           "Tamanho do cabeçalho DBF inválido: {} bytes (mínimo esperado: {} bytes)", header_size_, kMinimumHeaderSize)));
@@ -65,8 +59,8 @@ Status DbcStream::Collect(std::span<const std::uint8_t>& bytes, ByteSink& sink) 
   // descriptor.
   head_[header_size_ - 1] = kHeaderTerminator;
   if (Status written = sink.Write(std::span(head_).first(header_size_)); !written) return written;
-  declared_count_ = ReadU32(&head_[kRecordCountOffset]);
-  declared_length_ = ReadU16(&head_[kRecordLengthOffset]);
+  declared_count_ = ReadLittleEndian32(&head_[kRecordCountOffset]);
+  declared_length_ = ReadLittleEndian16(&head_[kRecordLengthOffset]);
   // At most 2^32 records of 2^16 bytes: no overflow in 64 bits.
   max_record_bytes_ = std::uint64_t{declared_count_} * declared_length_ + kRecordAreaSlack;
   records_.emplace(decompressor_.tables(), max_record_bytes_);

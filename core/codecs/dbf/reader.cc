@@ -13,6 +13,7 @@
 #include "codecs/dbf/header.h"
 #include "codecs/dbf/text.h"
 #include "codecs/dbf/values.h"
+#include "codecs/little_endian.h"
 
 namespace zelnora::dbf {
 namespace {
@@ -215,7 +216,7 @@ Status DbfStreamReader::TakeHeader(std::span<const std::uint8_t>& bytes) {
   // The fixed part first, then the rest of the header it sizes.
   for (;;) {
     const std::size_t wanted =
-        head_.size() < kFixedHeaderSize ? kFixedHeaderSize : static_cast<std::size_t>(head_[8] | (head_[9] << 8));
+        head_.size() < kFixedHeaderSize ? kFixedHeaderSize : ReadLittleEndian16(&head_[8]);
     // A header size below the fixed part is reported once the file's size
     // is known, as for a whole file.
     if (wanted < kFixedHeaderSize) {
@@ -226,7 +227,7 @@ Status DbfStreamReader::TakeHeader(std::span<const std::uint8_t>& bytes) {
     head_.insert(head_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
     bytes = bytes.subspan(taken);
     if (head_.size() < wanted) return {};
-    if (wanted != kFixedHeaderSize || (head_[8] | (head_[9] << 8)) == kFixedHeaderSize) break;
+    if (wanted != kFixedHeaderSize || ReadLittleEndian16(&head_[8]) == kFixedHeaderSize) break;
   }
 
   auto header = ParseDbfHeader(head_);
