@@ -30,6 +30,7 @@ import argparse
 import ftplib
 import json
 import pathlib
+import resource
 import subprocess
 import sys
 import sysconfig
@@ -114,7 +115,10 @@ def measure_users_path(options: argparse.Namespace) -> dict:
 def measure_convert(options: argparse.Namespace) -> dict:
     started = time.perf_counter()
     subprocess.run([str(CONVERT), options.input, "-o", options.output], check=True)
-    return {"seconds": time.perf_counter() - started}
+    seconds = time.perf_counter() - started
+    # The command is this interpreter's only child; a small interpreter
+    # forked it, so its high-water mark is the command's own.
+    return {"seconds": seconds, "rss_mib": resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024}
 
 
 def measure_convert_path(options: argparse.Namespace) -> dict:
@@ -205,6 +209,8 @@ def orchestrate(options: argparse.Namespace) -> None:
         finally:
             server.stop()
         converted = best(options.rounds, "convert", "--input", str(dbc), "--output", str(folder / "c.parquet"))
+        converted_larger = run_measure("convert", "--input", str(tree / SIM_PATH.replace("2022", "2021").lstrip("/")),
+                                       "--output", str(folder / "c2021.parquet"))
         converted_path = best(1, "convert_path", "--input", str(dbc), "--output", str(folder / "p.parquet"),
                               "--converter", options.converter)
 
@@ -220,6 +226,8 @@ def orchestrate(options: argparse.Namespace) -> None:
           f"{users['seconds']:.2f} s ({users['seconds'] / fetched['seconds']:.1f}x)")
     print(f"zelnora-convert: {converted['seconds']:.2f} s; conversor de referência + dbfread + parquet: "
           f"{converted_path['seconds']:.2f} s ({converted_path['seconds'] / converted['seconds']:.1f}x)")
+    print(f"memória de zelnora-convert (processo inteiro): {converted['rss_mib']:.0f} MiB com {options.deaths} "
+          f"óbitos, {converted_larger['rss_mib']:.0f} MiB com {3 * options.deaths}")
     print(f"memória do fetch: pico {fetched['rss_mib']:.0f} MiB acima do interpretador; resultado Arrow "
           f"{fetched['arrow_mib']:.0f} MiB ({fetched['rss_mib'] / fetched['arrow_mib']:.2f}x)")
     for year, streamed in zip((2022, 2021), streams):
