@@ -68,3 +68,20 @@ def test_stream_with_csap_enrichment_widens_every_batch(datasus):
     streamed = pa.RecordBatchReader.from_stream(engine.stream("datasus.sih", "SP", 2022, 1, enrich_csap=True))
     assert "is_csap" in streamed.schema.names
     assert streamed.read_all().equals(fetched)
+
+
+def test_stream_cut_short_on_every_attempt_hands_each_row_once_then_fails(datasus_cutting_short, capfd):
+    published = tables.sim_deaths("SP", 2020, 3 * 65_536)
+    standin = datasus_cutting_short(published.path)
+    standin.publish(published)
+
+    reader = pa.RecordBatchReader.from_stream(zelnora.Engine().stream("datasus.sim", "SP", 2020))
+    ids = []
+    with pytest.raises(ValueError, match="Transferência FTP incompleta"):
+        for batch in reader:
+            ids += batch.column("record_id").to_pylist()
+    # Half the file holds a batch; every retry decodes it again and hands
+    # on nothing twice.
+    assert 65_536 <= len(ids) < 3 * 65_536
+    assert len(set(ids)) == len(ids)
+    assert capfd.readouterr().err.count(f"transferência cortada: {published.path}\n") == 4
