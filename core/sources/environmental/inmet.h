@@ -8,7 +8,7 @@ namespace zelnora::sources::environmental {
 // The same columns as the reanalysis grid of global.copernicus_era5, so
 // station and grid observations stack into one table.
 inline constexpr Column kInmetColumns[] = {
-    {"station_or_grid_id", kNullable, Text("CD_ESTACAO")},
+    {"station_or_grid_id", kNotNull, Text("CD_ESTACAO").OrRowNumber("INMET")},
     {"timestamp_utc", kNullable, Null(Output::kTimestamp)},
     {"latitude", kNullable, Float64("VL_LATITUDE")},
     {"longitude", kNullable, Float64("VL_LONGITUDE")},
