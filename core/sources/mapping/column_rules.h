@@ -15,7 +15,8 @@
 // of the column type's range, not finite, a code outside its vocabulary).
 // No rule invents a value in its place: an epidemiologist counts what the
 // table says. Only record identifiers have a stand-in, the row number after
-// a prefix that marks it as one.
+// a prefix that marks it as one, and a sex column its own "U" for a sex the
+// record does not state.
 //
 // Rules are constants: every helper below runs while compiling, so a column
 // declared not null over a rule that can give null does not build.
