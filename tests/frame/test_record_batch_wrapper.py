@@ -270,8 +270,11 @@ def test_export_fair_manifest_replaces_the_file(tmp_path):
 def test_export_fair_manifest_failures(tmp_path):
     wrapper = probe.wrap(sample_batch(), "ftp://ftp.datasus.gov.br/dados/a.dbc")
     missing = tmp_path / "nao_existe" / "manifesto.json"
-    with pytest.raises(ValueError, match="^Erro ao gravar arquivo FAIR: No such file or directory"):
+    with pytest.raises(ValueError) as refused:
         wrapper.export_fair_manifest(str(missing))
+    # The message names the file the user asked for and the cause.
+    assert str(refused.value) == (
+        f"Erro ao gravar arquivo FAIR: {missing}: arquivo ou pasta inexistente (ENOENT)")
     assert list(tmp_path.iterdir()) == []
 
     with pytest.raises(ValueError, match="^Nenhum manifesto FAIR disponível neste lote$"):
