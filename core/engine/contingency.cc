@@ -112,6 +112,22 @@ Result<ContingencyData> ServeCachedSnapshot(const ContingencyInputs& inputs, con
     return ContingencyData{{std::move(*snapshot)}, true};
   }
   if (nothing_published) return Fail(NothingPublished(inputs, mirrors));
+  // A server that answered with a damaged file, or a step that failed on
+  // this machine, is not an unavailable source: its own error says what
+  // happened.
+  // (The primary server lacking the file while a mirror could not be asked
+  // is still a source that may serve it later.)
+  const ErrorKind primary_kind = inputs.primary_error.kind();
+  if (primary_kind != ErrorKind::kTransport && primary_kind != ErrorKind::kNotFound) {
+    return Fail(inputs.primary_error);
+  }
+  if (!inputs.infrastructure.transport->Reaches(inputs.primary_url)) {
+    return Fail(CoreError::Degraded(fmt::format(
+        "a fonte '{}' é publicada em {}, que o Zelnora ainda não baixa (o transporte fala apenas FTP){}.\n"
+        "Sugestão: baixe o arquivo por outro meio; com cache_dir, uma cópia já guardada deste mesmo pedido é "
+        "servida.",
+        source_id, inputs.primary_url, cached ? " e o cache local não tem cópia deste pedido" : "")));
+  }
   return Fail(CoreError::Degraded(fmt::format(
       "nenhum servidor entregou os dados de '{}'{}.\nDetalhes técnicos: {}\n"
       "Sugestão: verifique a conexão com a internet ou tente mais tarde; os servidores do DATASUS e dos demais "

@@ -46,8 +46,9 @@ struct ContingencyData {
 /// of the same request when a cache is configured. Reports its progress
 /// lines as notices as it goes (and prints them when asked) and records
 /// every payload it uses in `trail`. Fails with `NotFound` when every
-/// location the transport reaches answered that it has no such file, and
-/// with `Degraded` when nothing else can serve the request.
+/// location the transport reaches answered that it has no such file, with
+/// the primary failure itself when it was not the transport's (a damaged
+/// file), and with `Degraded` when the servers could not be reached.
 asio::awaitable<Result<ContingencyData>> RunContingencyChain(ContingencyInputs inputs, ProvenanceTrail& trail);
 
 }  // namespace zelnora

@@ -408,6 +408,14 @@ TEST_F(FetchPipelineTest, FileMissingEverywhereIsNotFound) {
   const FetchRun down = Fetch(core, Deaths());
   ASSERT_FALSE(down.result.has_value());
   EXPECT_EQ(down.result.error().kind(), ErrorKind::kDegraded);
+
+  // A damaged file on the primary server, no copy elsewhere: the damage is
+  // what the user is told, not that the source is unavailable.
+  transport_->Script(primary, transport::Payload{'n', 'o', 't', ' ', 'd', 'b', 'c'});
+  transport_->Script(std::string(kMirror2), missing(kMirror2));
+  const FetchRun damaged = Fetch(core, Deaths());
+  ASSERT_FALSE(damaged.result.has_value());
+  EXPECT_EQ(damaged.result.error().kind(), ErrorKind::kDecompression);
 }
 
 // The years of a multi-year fetch follow each other in the batches and in

@@ -359,7 +359,7 @@ TEST_F(FtpTransportTest, RefusedConnections) {
   const auto control = Download(Settings(control_port), "ftp://127.0.0.1/a");
   ASSERT_FALSE(control);
   EXPECT_EQ(control.error().Display(), fmt::format("{0}Falha ao conectar canal de controle 127.0.0.1:{1}: "
-                                                   "Connection refused",
+                                                   "conexão recusada: nada atende nesse endereço e porta (ECONNREFUSED)",
                                                    kPrefix, control_port));
 
   const std::uint16_t data_port = ClosedPort();
@@ -371,7 +371,7 @@ TEST_F(FtpTransportTest, RefusedConnections) {
   const auto data = Download(Settings(server.port()), "ftp://127.0.0.1/a");
   ASSERT_FALSE(data);
   EXPECT_EQ(data.error().Display(), fmt::format("{0}Falha ao conectar canal de dados FTP em 127.0.0.1:{1}: "
-                                                "Connection refused",
+                                                "conexão recusada: nada atende nesse endereço e porta (ECONNREFUSED)",
                                                 kPrefix, data_port));
 }
 
@@ -385,7 +385,7 @@ TEST_F(FtpTransportTest, ResetConnections) {
   const auto control = Download(Settings(control_reset.port()), "ftp://127.0.0.1/a");
   ASSERT_FALSE(control);
   EXPECT_EQ(control.error().Display(),
-            fmt::format("{0}Erro ao ler canal de controle FTP: Connection reset by peer", kPrefix));
+            fmt::format("{0}Erro ao ler canal de controle FTP: conexão interrompida pelo servidor (ECONNRESET)", kPrefix));
 
   Dialogue dialogue;
   dialogue.send_data = [](asio::ip::tcp::socket& data) { ControlPeer::Reset(data); };
@@ -393,7 +393,7 @@ TEST_F(FtpTransportTest, ResetConnections) {
   const auto data = Download(Settings(data_reset.port()), "ftp://127.0.0.1/a");
   ASSERT_FALSE(data);
   EXPECT_EQ(data.error().Display(),
-            fmt::format("{0}Erro durante download de dados FTP: Connection reset by peer", kPrefix));
+            fmt::format("{0}Erro durante download de dados FTP: conexão interrompida pelo servidor (ECONNRESET)", kPrefix));
 }
 
 TEST_F(FtpTransportTest, FailedCommandWriteIsAnIoError) {

@@ -288,6 +288,26 @@ def test_csap_metrics_dict():
     assert probe.evaluate_csap(wrapper)["csap_rate_per_10k"] is None
 
 
+def test_csap_metrics_of_any_arrow_export():
+    # Several fetches joined, as a table of two batches, as a polars frame
+    # (text in its own view layout) and as a bare struct array export.
+    first = admissions(["J45", "I10"], [100.0, 200.0], [2, 3])
+    second = admissions(["S72"], [300.0], [4])
+    joined = pa.Table.from_batches([first, second])
+    frame = pl.from_arrow(joined)
+
+    class ArrayOnly:
+        def __arrow_c_array__(self, requested_schema=None):
+            return pa.concat_batches([first, second]).__arrow_c_array__()
+
+    for rows in (joined, frame, ArrayOnly()):
+        metrics = probe.evaluate_csap(rows, 20000)
+        assert (metrics["total_admissions"], metrics["csap_admissions"]) == (3, 2), type(rows)
+        assert (metrics["total_cost"], metrics["avoidable_cost"], metrics["avoidable_days"]) == (600.0, 300.0, 5)
+    with pytest.raises(TypeError, match="^argument 'wrapper': 'list' object cannot be converted"):
+        probe.evaluate_csap([first])
+
+
 def test_csap_metrics_without_a_diagnosis_column():
     no_diagnosis = pa.record_batch({"primary_diagnosis": pa.array([1], pa.int64())})
     with pytest.raises(ValueError, match="^Incompatibilidade de esquema de dados: Nenhuma coluna"):

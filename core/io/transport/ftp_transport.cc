@@ -28,6 +28,7 @@
 #include "io/transport/ftp_failure.h"
 #include "io/transport/ftp_reply.h"
 #include "io/transport/ftp_url.h"
+#include "io/system_error_text.h"
 #include "io/transport/transfer_buffer.h"
 
 namespace zelnora::transport {
@@ -268,7 +269,7 @@ class Attempt {
     }
     if (error) {
       co_return Fail(CoreError::Transport(
-          fmt::format("Falha ao conectar canal de controle {}: {}", control_address_, error.message())));
+          fmt::format("Falha ao conectar canal de controle {}: {}", control_address_, DescribeSystemError(error))));
     }
     co_return Status();
   }
@@ -286,7 +287,7 @@ class Attempt {
     }
     if (error) {
       co_return Fail(CoreError::Transport(fmt::format("Falha ao conectar canal de dados FTP em {}:{}: {}",
-                                                      location_.host, data_port, error.message())));
+                                                      location_.host, data_port, DescribeSystemError(error))));
     }
     co_return Status();
   }
@@ -307,7 +308,7 @@ class Attempt {
       progress_.Received(received.size());
       if (error == asio::error::eof) break;
       if (error) {
-        co_return Fail(CoreError::Transport(fmt::format("Erro durante download de dados FTP: {}", error.message())));
+        co_return Fail(CoreError::Transport(fmt::format("Erro durante download de dados FTP: {}", DescribeSystemError(error))));
       }
     }
     std::error_code ignored;
