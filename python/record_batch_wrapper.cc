@@ -251,11 +251,15 @@ PyMethodDef g_methods[] = {
      "Protocolo Arrow PyCapsule: Retorna o schema do lote em um PyCapsule ('arrow_schema')."},
     {"__arrow_c_array__", WithKeywords(&ArrowCArray), METH_VARARGS | METH_KEYWORDS,
      "__arrow_c_array__($self, _requested_schema=None)\n--\n\n"
-     "Protocolo Arrow PyCapsule: Retorna a tupla (schema, array) em PyCapsules para consumo Zero-Copy."},
+     "Protocolo Arrow PyCapsule: Retorna a tupla (schema, array) em PyCapsules para consumo Zero-Copy.\n\n"
+     "Parâmetros:\n"
+     "  _requested_schema: esquema pedido pelo consumidor; aceito e ignorado (nenhuma conversão é feita)."},
     {"__arrow_c_stream__", WithKeywords(&ArrowCStream), METH_VARARGS | METH_KEYWORDS,
      "__arrow_c_stream__($self, requested_schema=None)\n--\n\n"
      "Protocolo Arrow PyCapsule: Retorna um stream ('arrow_array_stream') cujo único item é o lote, "
-     "para consumo Zero-Copy."},
+     "para consumo Zero-Copy.\n\n"
+     "Parâmetros:\n"
+     "  requested_schema: esquema pedido pelo consumidor; aceito e ignorado (nenhuma conversão é feita)."},
     {"__dlpack_device__", &DlpackDevice, METH_NOARGS,
      "__dlpack_device__($self)\n--\n\nRetorna o dispositivo DLPack (1 = kDLCPU, 0 = device_id)."},
     {"__dlpack__", WithKeywords(&Dlpack), METH_VARARGS | METH_KEYWORDS,
