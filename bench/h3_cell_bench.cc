@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   std::uint64_t checksum = 0;
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t n = 0; n < points; ++n) {
-    checksum ^= zelnora::h3::CellOfPointOrZero(resolution, latitudes[n], longitudes[n]);
+    checksum ^= zelnora::h3::TryCellOfPoint(resolution, latitudes[n], longitudes[n]).value_or(0);
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   std::printf("native loop: %zu points at resolution %u in %.3f s = %.0f cells/s (checksum %016llx)\n", points,

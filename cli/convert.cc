@@ -17,6 +17,7 @@
 #include "codecs/table_stream.h"
 #include "io/file_blocks.h"
 #include "remote_input.h"
+#include "io/system_error_text.h"
 
 namespace zelnora::cli {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 constexpr std::size_t kReadBlockBytes = 256 * 1024;
 
 CoreError FileError(std::string_view action, const std::filesystem::path& path, std::error_code code) {
-  return CoreError::Io(fmt::format("{} '{}': {}", action, path.string(), CoreError::Io(code).message()));
+  return CoreError::Io(fmt::format("{} '{}': {}", action, path.string(), DescribeSystemError(code)));
 }
 
 // Writes the table a batch at a time as the decoders produce it: Parquet

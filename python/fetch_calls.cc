@@ -27,6 +27,7 @@ FetchOptions FetchOptionsFor(const EngineState& engine, const FetchSwitches& swi
   options.harmonize_ibge = switches.harmonize_ibge;
   options.assign_h3 = switches.assign_h3;
   options.enrich_csap = switches.enrich_csap;
+  options.progress_lines = engine.progress;
   if (engine.cache_dir) {
     options.cache_root = *engine.cache_dir;
     options.use_cache = true;
@@ -93,6 +94,17 @@ ObjectRef WrapBatches(const EngineState& engine, const std::string& source_id, B
   return NewRecordBatchWrapper(WrappedBatch{std::move(batches), std::move(manifest)});
 }
 
+// The sources harmonise municipality codes as they map them; the codes as
+// published are gone by the time a switch could act, so asking for them is
+// refused rather than answered with harmonised codes.
+bool SwitchesAreServable(const FetchSwitches& switches) {
+  if (switches.harmonize_ibge) return true;
+  RaiseValidationError(
+      "harmonize_ibge=False não é suportado: os códigos de município são sempre convertidos para os 7 dígitos do "
+      "IBGE. Omita o parâmetro.");
+  return false;
+}
+
 }  // namespace
 
 FetchRequest MakeRequest(std::string source_id, std::uint16_t year, std::optional<std::uint8_t> month,
@@ -108,6 +120,7 @@ FetchRequest MakeRequest(std::string source_id, std::uint16_t year, std::optiona
 }
 
 ObjectRef FetchAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches) {
+  if (!SwitchesAreServable(switches)) return {};
   const std::string source_id = request.source_id;
   std::optional<FetchOutcome> outcome =
       RunInterruptibly(engine, RunFetch(engine.core, std::move(request), FetchOptionsFor(engine, switches)));
@@ -118,6 +131,7 @@ ObjectRef FetchAndWrap(const EngineState& engine, FetchRequest request, const Fe
 
 ObjectRef FetchYearsAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches,
                             std::span<const std::uint16_t> years, std::string_view concatenation_failure) {
+  if (!SwitchesAreServable(switches)) return {};
   const std::string source_id = request.source_id;
   std::optional<FetchOutcome> outcome =
       RunInterruptibly(engine, RunMultiYearFetch(engine.core, std::move(request), FetchOptionsFor(engine, switches),

@@ -68,9 +68,10 @@ bool PopulateModule(PyObject* module) {
   if (PyModule_AddStringConstant(module, "__version__", kVersion) < 0) return false;
   if (PyModule_AddFunctions(module, FunctionTable()) < 0) return false;
   // The classes follow the functions: Engine, RecordBatchWrapper,
-  // RecordBatchStream, the four accessors, then the warning classes.
+  // RecordBatchStream, the four accessors, the warning classes, then the
+  // error classes.
   return AddEngineClass(module) && AddRecordBatchWrapperClass(module) && AddRecordBatchStreamClass(module) &&
-         AddAccessorClasses(module) && AddWarningClasses(module);
+         AddAccessorClasses(module) && AddWarningClasses(module) && AddErrorClasses(module);
 }
 
 PyObject* CreateModule() {

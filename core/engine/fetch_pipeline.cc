@@ -10,7 +10,7 @@
 
 #include "engine/batch_steps.h"
 #include "engine/contingency.h"
-#include "engine/jurisdiction_check.h"
+#include "engine/request_check.h"
 #include "engine/provenance_trail.h"
 #include "engine/snapshot_cache.h"
 
@@ -26,19 +26,18 @@ ManifestRequest ManifestRequestOf(const FetchRequest& request) {
                          request.extra_filters};
 }
 
-Result<FetchPlan> PlanFetch(const EngineCore& core, const FetchRequest& request) {
+Result<FetchPlan> PlanFetch(const EngineCore& core, FetchRequest& request) {
   Result<std::shared_ptr<const sources::DataSource>> found = core.registry.Find(request.source_id);
   if (!found) return Fail(std::move(found.error()));
-  // The jurisdiction names a cache directory; it is refused for every fetch,
-  // cached or not, before anything touches the network or the disk.
-  if (Status valid = CheckJurisdiction(request.jurisdiction); !valid) return Fail(std::move(valid.error()));
+  // A request the source cannot answer is refused before anything touches
+  // the network or the disk; its jurisdiction also names a cache directory.
+  if (Status valid = CheckRequest(**found, request); !valid) return Fail(std::move(valid.error()));
   // A source that cannot name its primary location cannot be served by a
   // mirror or the cache either: the request itself is wrong.
-  if (Result<std::string> primary_url = (*found)->primary_url(request); !primary_url) {
-    return Fail(std::move(primary_url.error()));
-  }
+  Result<std::string> primary_url = (*found)->primary_url(request);
+  if (!primary_url) return Fail(std::move(primary_url.error()));
   std::vector<std::string> mirror_urls = (*found)->mirror_urls(request);
-  return FetchPlan{std::move(*found), std::move(mirror_urls)};
+  return FetchPlan{std::move(*found), std::move(*primary_url), std::move(mirror_urls)};
 }
 
 // A cancelled fetch must stop before it writes anything: the pending
@@ -61,7 +60,6 @@ asio::awaitable<FetchReport> RunFetch(std::shared_ptr<const EngineCore> core, Fe
   Result<FetchPlan> plan = PlanFetch(*core, request);
   if (!plan) co_return fail(std::move(plan.error()));
   const sources::DataSource& source = *plan->source;
-  const std::vector<std::string>& mirror_urls = plan->mirror_urls;
 
   ProvenanceTrail trail;
   Batches batches;
@@ -73,7 +71,9 @@ asio::awaitable<FetchReport> RunFetch(std::shared_ptr<const EngineCore> core, Fe
     batches = std::move(fetched->batches);
   } else {
     Result<ContingencyData> served = co_await RunContingencyChain(
-        {source, core->infrastructure, request, options, mirror_urls, fetched.error(), report.notices}, trail);
+        {source, core->infrastructure, request, options, plan->primary_url, plan->mirror_urls, fetched.error(),
+         report.notices},
+        trail);
     if (co_await FetchCancelled()) co_return fail(FetchCancelledError());
     if (!served) co_return fail(std::move(served.error()));
     batches = std::move(served->batches);

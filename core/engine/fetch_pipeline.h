@@ -48,18 +48,20 @@ struct FetchReport {
 asio::awaitable<FetchReport> RunFetch(std::shared_ptr<const EngineCore> core, FetchRequest request,
                                       FetchOptions options);
 
-/// What a fetch works with once its request is found sound: the source and
-/// its mirrors, in the order they are to be tried.
+/// What a fetch works with once its request is found sound: the source,
+/// its primary location and its mirrors, in the order they are to be
+/// tried.
 struct FetchPlan {
   std::shared_ptr<const sources::DataSource> source;
+  std::string primary_url;
   std::vector<std::string> mirror_urls;
 };
 
 /// Looks the request's source up and checks the request before anything
-/// touches the network or the disk: the source must be registered, the
-/// jurisdiction usable as a directory name and the primary location
-/// computable.
-Result<FetchPlan> PlanFetch(const EngineCore& core, const FetchRequest& request);
+/// touches the network or the disk, putting its jurisdiction in the form
+/// file names use: the source must be registered and able to answer it, and
+/// its primary location computable.
+Result<FetchPlan> PlanFetch(const EngineCore& core, FetchRequest& request);
 
 /// Whether the awaiting coroutine was cancelled, and the error it then ends
 /// with.

@@ -79,8 +79,8 @@ Result<std::optional<std::shared_ptr<arrow::RecordBatch>>> LoadCachedSnapshot(
   if (!snapshot) return std::nullopt;
   notices.push_back(
       {NoticeKind::kStaleData,
-       fmt::format("Dados servidos do cache local: snapshot {} de {}, criado em {}. Nenhum servidor respondeu: {}. "
-                   "Os dados podem estar desatualizados; repita a busca quando o serviço voltar.",
+       fmt::format("Dados servidos do cache local: snapshot {} de {}, criado em {}. Nenhum servidor entregou os "
+                   "dados: {}. Os dados podem estar desatualizados; repita a busca quando o serviço voltar.",
                    FormatUuid(snapshot->record.snapshot_id), DescribeSnapshotKey(key),
                    FormatRfc3339(snapshot->record.created_at), primary_error.Display())});
   trail.AddCachedSnapshot(store->root(), snapshot->record);

@@ -55,7 +55,9 @@ asio::awaitable<FetchReport> RunStreamingFetch(std::shared_ptr<const EngineCore>
   } else {
     if (stepped.handed_on() > 0) co_return fail(std::move(fetched.error()));
     Result<ContingencyData> served = co_await RunContingencyChain(
-        {source, core->infrastructure, request, options, plan->mirror_urls, fetched.error(), report.notices}, trail);
+        {source, core->infrastructure, request, options, plan->primary_url, plan->mirror_urls, fetched.error(),
+         report.notices},
+        trail);
     if (co_await FetchCancelled()) co_return fail(FetchCancelledError());
     if (!served) co_return fail(std::move(served.error()));
     for (auto& batch : served->batches) {

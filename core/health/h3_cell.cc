@@ -293,8 +293,4 @@ std::optional<std::uint64_t> TryCellOfPoint(std::uint8_t resolution, double lati
   return CellOfRadians(latitude, longitude, resolution);
 }
 
-std::uint64_t CellOfPointOrZero(std::uint8_t resolution, double latitude_degrees, double longitude_degrees) noexcept {
-  return TryCellOfPoint(resolution, latitude_degrees, longitude_degrees).value_or(0);
-}
-
 }  // namespace zelnora::h3

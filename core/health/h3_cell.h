@@ -23,9 +23,4 @@ Result<std::uint64_t> CellOfPoint(std::uint8_t resolution, double latitude_degre
 std::optional<std::uint64_t> TryCellOfPoint(std::uint8_t resolution, double latitude_degrees,
                                             double longitude_degrees) noexcept;
 
-/// The cell a source column holds for a point in degrees: 0 when either
-/// coordinate is not finite (or the resolution does not exist), since such
-/// rows must not fail a whole fetch.
-std::uint64_t CellOfPointOrZero(std::uint8_t resolution, double latitude_degrees, double longitude_degrees) noexcept;
-
 }  // namespace zelnora::h3

@@ -7,6 +7,8 @@
 #include <memory>
 #include <system_error>
 
+#include "io/system_error_text.h"
+
 namespace zelnora {
 namespace {
 
@@ -18,7 +20,7 @@ struct FileCloser {
 
 CoreError FileError(std::string_view action, const std::filesystem::path& path) {
   return CoreError::Io(fmt::format("não foi possível {} '{}': {}", action, path.string(),
-                                   CoreError::Io(std::error_code(errno, std::generic_category())).message()));
+                                   DescribeSystemError(std::error_code(errno, std::generic_category()))));
 }
 
 }  // namespace

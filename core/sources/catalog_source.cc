@@ -8,6 +8,8 @@ namespace zelnora::sources {
 
 SourceMetadata CatalogSource::metadata() const { return Metadata(entry_); }
 
+RequestShape CatalogSource::request_shape() const { return ShapeOf(location_); }
+
 Result<std::string> CatalogSource::primary_url(const FetchRequest& request) const {
   return FormatUrl(location_, request);
 }

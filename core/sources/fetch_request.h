@@ -58,6 +58,9 @@ struct FetchOptions {
   /// The snapshot store and the cache fallback run only when this is true
   /// and `cache_root` is present.
   bool use_cache = false;
+  /// The contingency path's progress lines are written to standard error as
+  /// they happen (they are reported as notices in any case).
+  bool progress_lines = false;
 };
 
 }  // namespace zelnora

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <span>
 #include <string>
@@ -81,7 +82,7 @@ std::optional<double> RealFromText(std::string_view text) noexcept {
   }
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -107,7 +108,9 @@ template <typename ArrayType>
 std::optional<double> FloatingValue(const arrow::Array* column, std::int64_t row) {
   const auto* typed = AsTypeWithValueAt<ArrayType>(column, row);
   if (typed == nullptr) return std::nullopt;
-  return static_cast<double>(typed->Value(row));
+  const auto value = static_cast<double>(typed->Value(row));
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 constexpr std::array<std::string_view, 6> kFalseWords = {"0", "F", "N", "NAO", "NÃO", "FALSE"};

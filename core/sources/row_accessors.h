@@ -45,8 +45,9 @@ std::optional<std::string_view> TextValue(const arrow::Array* column, std::int64
 /// column the trimmed text as an unsigned decimal (one optional leading '+').
 std::optional<std::uint32_t> IntegerValue(const arrow::Array* column, std::int64_t row);
 
-/// A 64-bit float: from a 64-bit or 32-bit float column or a 64-bit signed
-/// integer column; from a text column the trimmed text as a decimal number.
+/// A finite 64-bit float: from a 64-bit or 32-bit float column or a 64-bit
+/// signed integer column; from a text column the trimmed text as a decimal
+/// number. NaN and the infinities are no measurement: nothing.
 std::optional<double> RealValue(const arrow::Array* column, std::int64_t row);
 
 /// Days since 1970-01-01: from a 32-bit date column; from a text column of

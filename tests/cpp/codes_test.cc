@@ -14,7 +14,7 @@ constexpr auto kAbsent = std::nullopt;
 TEST(Codes, SimAgeCode) {
   const std::vector<std::pair<std::optional<std::string_view>, std::optional<std::uint16_t>>> cases = {
       {"425", 25},   {"503", 103},  {"400", 0},    {"310", 0},    {"215", 0},   {"010", 0},
-      {"4+5", 5},    {"4XY", 0},    {"5AB", 100},  {"000", kAbsent}, {"999", kAbsent},
+      {"4+5", 5},    {"4XY", kAbsent}, {"5AB", kAbsent},  {"000", kAbsent}, {"999", kAbsent},
       {"600", kAbsent}, {"912", kAbsent}, {"A12", kAbsent}, {"42", kAbsent}, {"4250", kAbsent},
       {"", kAbsent}, {kAbsent, kAbsent},
   };
@@ -69,7 +69,7 @@ TEST(Codes, CancerType) {
   EXPECT_EQ(CancerType("EXAME COLO UTERO"), "CERVICAL");
   EXPECT_EQ(CancerType("cito"), "BREAST");
   EXPECT_EQ(CancerType("MAMOGRAFIA"), "BREAST");
-  EXPECT_EQ(CancerType(""), "BREAST");
+  EXPECT_EQ(CancerType(""), kAbsent);
 }
 
 TEST(Codes, EstimatedPm25) {
@@ -77,6 +77,9 @@ TEST(Codes, EstimatedPm25) {
   // FRP 10 MW times the single-precision 0.45, in single precision.
   EXPECT_EQ(EstimatedPm25(kAbsent, 10.0), 10.0F * 0.45F);
   EXPECT_EQ(EstimatedPm25(kAbsent, kAbsent), kAbsent);
+  // Beyond single precision: no finite value to give.
+  EXPECT_EQ(EstimatedPm25(1e39, kAbsent), kAbsent);
+  EXPECT_EQ(EstimatedPm25(kAbsent, 1e39), kAbsent);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -157,55 +158,55 @@ TEST_F(DatasusSourcesTest, OnlySimAndSihHaveMirrors) {
 TEST_F(DatasusSourcesTest, Schemas) {
   const std::map<std::string, std::string> expected = {
       {"datasus.sim",
-       "record_id: string not null\ncountry_iso3: string not null\njurisdiction_code: string not null\n"
-       "h3_index_res8: uint64\nevent_date: date32[day] not null\nunderlying_cause_icd10: string not null\n"
+       "record_id: string not null\ncountry_iso3: string not null\njurisdiction_code: string\n"
+       "h3_index_res8: uint64\nevent_date: date32[day]\nunderlying_cause_icd10: string\n"
        "underlying_cause_icd11: string\nage_years: uint16\nsex: string\nrace_ethnicity: string\n"
        "maternal_death: bool"},
       {"datasus.sinasc",
-       "record_id: string not null\ncountry_iso3: string not null\njurisdiction_code: string not null\n"
-       "h3_index_res8: uint64\nbirth_date: date32[day] not null\nbirth_weight_grams: uint16\n"
+       "record_id: string not null\ncountry_iso3: string not null\njurisdiction_code: string\n"
+       "h3_index_res8: uint64\nbirth_date: date32[day]\nbirth_weight_grams: uint16\n"
        "gestational_weeks: uint8\napgar_1min: uint8\napgar_5min: uint8\nsex: string\nrace_ethnicity: string\n"
        "mother_age_years: uint8\ndelivery_type: string\ncongenital_anomaly: bool"},
       {"datasus.sih",
-       "record_id: string not null\nmunicipality_residence: string not null\nmunicipality_hospital: string not null\n"
-       "admission_date: date32[day] not null\ndischarge_date: date32[day] not null\n"
-       "length_of_stay_days: uint16 not null\nmain_diagnosis_icd10: string not null\n"
-       "secondary_diagnosis_icd10: string\nprocedure_sigtap: string not null\ntotal_paid_amount: double not null\n"
-       "icu_days: uint16 not null\ndeath_outcome: bool not null\nis_csap: bool not null"},
+       "record_id: string not null\nmunicipality_residence: string\nmunicipality_hospital: string\n"
+       "admission_date: date32[day]\ndischarge_date: date32[day]\n"
+       "length_of_stay_days: uint16\nmain_diagnosis_icd10: string\n"
+       "secondary_diagnosis_icd10: string\nprocedure_sigtap: string\ntotal_paid_amount: double\n"
+       "icu_days: uint16\ndeath_outcome: bool\nis_csap: bool not null"},
       {"datasus.sinan",
-       "notification_id: string not null\ndisease_code: string not null\nnotification_date: date32[day] not null\n"
-       "symptom_onset_date: date32[day]\npatient_municipality: string not null\n"
-       "notification_municipality: string not null\nh3_index_res8: uint64\nage_years: uint16\nsex: string\n"
+       "notification_id: string not null\ndisease_code: string\nnotification_date: date32[day]\n"
+       "symptom_onset_date: date32[day]\npatient_municipality: string\n"
+       "notification_municipality: string\nh3_index_res8: uint64\nage_years: uint16\nsex: string\n"
        "diagnostic_criterion: string\ncase_classification: string\nclosure_outcome: string"},
       {"datasus.siasus",
-       "record_id: string not null\npatient_municipality: string not null\nfacility_cnes: string not null\n"
-       "facility_municipality: string not null\nprocedure_sigtap: string not null\n"
-       "service_date: date32[day] not null\nmain_diagnosis_icd10: string\nquantity_produced: uint32 not null\n"
-       "total_paid_amount: double not null\npatient_sex: string\npatient_age_years: uint16"},
+       "record_id: string not null\npatient_municipality: string\nfacility_cnes: string\n"
+       "facility_municipality: string\nprocedure_sigtap: string\n"
+       "service_date: date32[day]\nmain_diagnosis_icd10: string\nquantity_produced: uint32\n"
+       "total_paid_amount: double\npatient_sex: string\npatient_age_years: uint16"},
       {"datasus.cnes",
-       "cnes_id: string not null\nfacility_name: string not null\njurisdiction_code: string not null\n"
-       "h3_index_res8: uint64\nmanagement_type: string not null\nfacility_type_code: string not null\n"
-       "has_emergency_care: bool not null\ntotal_surgical_beds: uint16 not null\n"
-       "total_clinical_beds: uint16 not null\ntotal_icu_beds_sus: uint16 not null\n"
-       "total_icu_beds_non_sus: uint16 not null\ncompetence_year_month: string not null"},
+       "cnes_id: string not null\nfacility_name: string\njurisdiction_code: string\n"
+       "h3_index_res8: uint64\nmanagement_type: string\nfacility_type_code: string\n"
+       "has_emergency_care: bool\ntotal_surgical_beds: uint16\n"
+       "total_clinical_beds: uint16\ntotal_icu_beds_sus: uint16\n"
+       "total_icu_beds_non_sus: uint16\ncompetence_year_month: string"},
       {"datasus.sipni",
-       "vaccination_event_id: string not null\nvaccine_code: string not null\nvaccine_name: string not null\n"
-       "dose_order: string not null\nvaccination_date: date32[day] not null\npatient_municipality: string not null\n"
-       "vaccination_facility_cnes: string not null\nlot_number: string\npatient_age_years: uint8\n"
+       "vaccination_event_id: string not null\nvaccine_code: string\nvaccine_name: string\n"
+       "dose_order: string\nvaccination_date: date32[day]\npatient_municipality: string\n"
+       "vaccination_facility_cnes: string\nlot_number: string\npatient_age_years: uint8\n"
        "patient_sex: string"},
       {"datasus.sisvan",
-       "assessment_id: string not null\nassessment_date: date32[day] not null\n"
-       "patient_municipality: string not null\nh3_index_res8: uint64\nage_months: uint16 not null\n"
-       "sex: string not null\nweight_kg: float not null\nheight_cm: float not null\nbmi: float\n"
+       "assessment_id: string not null\nassessment_date: date32[day]\n"
+       "patient_municipality: string\nh3_index_res8: uint64\nage_months: uint16\n"
+       "sex: string not null\nweight_kg: float\nheight_cm: float\nbmi: float\n"
        "who_growth_classification: string"},
       {"datasus.siscan",
-       "exam_id: string not null\ncancer_type: string not null\nexam_date: date32[day] not null\n"
-       "patient_municipality: string not null\npatient_age_years: uint8 not null\nclinical_indication: string\n"
-       "diagnostic_result: string not null\nbiopsy_recommended: bool not null"},
+       "exam_id: string not null\ncancer_type: string\nexam_date: date32[day]\n"
+       "patient_municipality: string\npatient_age_years: uint8\nclinical_indication: string\n"
+       "diagnostic_result: string\nbiopsy_recommended: bool"},
       {"datasus.bps",
-       "purchase_id: string not null\nprocurement_date: date32[day] not null\nbuyer_jurisdiction: string not null\n"
-       "active_ingredient: string not null\natc_code: string\ndosage_form: string not null\n"
-       "quantity_purchased: uint32 not null\nunit_price_brl: double not null\ntotal_price_brl: double not null"},
+       "purchase_id: string not null\nprocurement_date: date32[day]\nbuyer_jurisdiction: string\n"
+       "active_ingredient: string\natc_code: string\ndosage_form: string\n"
+       "quantity_purchased: uint32\nunit_price_brl: double\ntotal_price_brl: double"},
   };
   for (const auto& [id, text] : expected) {
     const auto schema = Source(id)->schema();
@@ -251,20 +252,21 @@ TEST_F(DatasusSourcesTest, Sim) {
   EXPECT_EQ(CellTexts(*batch, "record_id"),
             (Cells{"00000001", "00000002", "SIM_2", "00000004", "00000005", "00000006", "00000007", "SIM_7"}));
   EXPECT_EQ(CellTexts(*batch, "country_iso3"), Cells(8, "BRA"));
-  EXPECT_EQ(CellTexts(*batch, "jurisdiction_code"), (Cells{"3550308", "0000000", "3550308", "0000000", "3304557",
-                                                           "3304557", "0000000", "0000000"}));
+  EXPECT_EQ(CellTexts(*batch, "jurisdiction_code"),
+            (Cells{"3550308", "null", "3550308", "null", "3304557", "3304557", "null", "null"}));
   EXPECT_EQ(CellTexts(*batch, "h3_index_res8"), Cells(8, "null"));
-  EXPECT_EQ(CellTexts(*batch, "event_date"), (Cells{"2022-01-15", "1970-01-01", "1970-01-01", "1999-12-01",
-                                                    "2022-01-15", "1900-01-01", "2024-02-29", "1970-01-01"}));
+  EXPECT_EQ(CellTexts(*batch, "event_date"),
+            (Cells{"2022-01-15", "null", "null", "1999-12-01", "2022-01-15", "1900-01-01", "2024-02-29", "null"}));
   EXPECT_EQ(CellTexts(*batch, "underlying_cause_icd10"),
-            (Cells{"I219", "R99", "J189", "X", "A00", "A01", "R99", "R99"}));
-  EXPECT_EQ(CellTexts(*batch, "underlying_cause_icd11"), Cells(8, "null"));
+            (Cells{"I219", "null", "J189", "X", "A00", "A01", "null", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "underlying_cause_icd11"),
+            (Cells{"BA41", "null", "CA40", "null", "null", "null", "null", "null"}));
   EXPECT_EQ(CellTexts(*batch, "age_years"), (Cells{"25", "null", "null", "null", "103", "0", "0", "null"}));
   EXPECT_EQ(CellTexts(*batch, "sex"), (Cells{"M", "M", "F", "F", "U", "U", "U", "U"}));
   EXPECT_EQ(CellTexts(*batch, "race_ethnicity"),
             (Cells{"Branca", "null", "Indígena", "null", "Parda", "Amarela", "Preta", "null"}));
   EXPECT_EQ(CellTexts(*batch, "maternal_death"),
-            (Cells{"true", "false", "false", "true", "false", "false", "false", "false"}));
+            (Cells{"true", "null", "false", "true", "false", "null", "null", "null"}));
 }
 
 TEST_F(DatasusSourcesTest, SimWithDateFieldsAndWithoutAgeColumn) {
@@ -272,9 +274,9 @@ TEST_F(DatasusSourcesTest, SimWithDateFieldsAndWithoutAgeColumn) {
   Serve(request, {C("NUMERODO", 8), D("DTOBITO")}, {{"1", "20100304"}, {"2", "        "}});
   const auto batch = FetchBatch(request);
   ASSERT_NE(batch, nullptr);
-  EXPECT_EQ(CellTexts(*batch, "event_date"), (Cells{"2010-03-04", "1970-01-01"}));
+  EXPECT_EQ(CellTexts(*batch, "event_date"), (Cells{"2010-03-04", "null"}));
   EXPECT_EQ(CellTexts(*batch, "age_years"), (Cells{"null", "null"}));
-  EXPECT_EQ(CellTexts(*batch, "jurisdiction_code"), (Cells{"0000000", "0000000"}));
+  EXPECT_EQ(CellTexts(*batch, "jurisdiction_code"), (Cells{"null", "null"}));
 }
 
 TEST_F(DatasusSourcesTest, Sinasc) {
@@ -289,7 +291,7 @@ TEST_F(DatasusSourcesTest, Sinasc) {
   const auto batch = FetchBatch(request);
   ASSERT_NE(batch, nullptr);
   EXPECT_EQ(CellTexts(*batch, "record_id"), (Cells{"1", "SINASC_1"}));
-  EXPECT_EQ(CellTexts(*batch, "jurisdiction_code"), (Cells{"3550308", "0000000"}));
+  EXPECT_EQ(CellTexts(*batch, "jurisdiction_code"), (Cells{"3550308", "null"}));
   EXPECT_EQ(CellTexts(*batch, "birth_date"), (Cells{"2022-01-15", "2021-12-31"}));
   EXPECT_EQ(CellTexts(*batch, "birth_weight_grams"), (Cells{"3250", "null"}));
   EXPECT_EQ(CellTexts(*batch, "gestational_weeks"), (Cells{"39", "99"}));
@@ -318,15 +320,15 @@ TEST_F(DatasusSourcesTest, Sih) {
   const auto batch = FetchBatch(request);
   ASSERT_NE(batch, nullptr);
   EXPECT_EQ(CellTexts(*batch, "record_id"), (Cells{"3522100012345", "AIH_1"}));
-  EXPECT_EQ(CellTexts(*batch, "municipality_residence"), (Cells{"3550308", "0000000"}));
-  EXPECT_EQ(CellTexts(*batch, "municipality_hospital"), (Cells{"3304557", "0000000"}));
-  EXPECT_EQ(CellTexts(*batch, "admission_date"), (Cells{"2024-01-05", "1970-01-01"}));
-  EXPECT_EQ(CellTexts(*batch, "discharge_date"), (Cells{"2024-01-10", "1970-01-01"}));
-  EXPECT_EQ(CellTexts(*batch, "length_of_stay_days"), (Cells{"5", "0"}));
-  EXPECT_EQ(CellTexts(*batch, "main_diagnosis_icd10"), (Cells{"I10", "Z00"}));
+  EXPECT_EQ(CellTexts(*batch, "municipality_residence"), (Cells{"3550308", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "municipality_hospital"), (Cells{"3304557", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "admission_date"), (Cells{"2024-01-05", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "discharge_date"), (Cells{"2024-01-10", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "length_of_stay_days"), (Cells{"5", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "main_diagnosis_icd10"), (Cells{"I10", "null"}));
   EXPECT_EQ(CellTexts(*batch, "secondary_diagnosis_icd10"), (Cells{"null", "J189"}));
-  EXPECT_EQ(CellTexts(*batch, "procedure_sigtap"), (Cells{"0303060212", "0000000000"}));
-  EXPECT_EQ(CellTexts(*batch, "total_paid_amount"), (Cells{"1234.56", "0"}));
+  EXPECT_EQ(CellTexts(*batch, "procedure_sigtap"), (Cells{"0303060212", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "total_paid_amount"), (Cells{"1234.56", "null"}));
   EXPECT_EQ(CellTexts(*batch, "icu_days"), (Cells{"0", "3"}));
   EXPECT_EQ(CellTexts(*batch, "death_outcome"), (Cells{"false", "true"}));
   EXPECT_EQ(CellTexts(*batch, "is_csap"), (Cells{"false", "false"}));
@@ -348,11 +350,11 @@ TEST_F(DatasusSourcesTest, Sinan) {
   const auto batch = FetchBatch(request);
   ASSERT_NE(batch, nullptr);
   EXPECT_EQ(CellTexts(*batch, "notification_id"), (Cells{"1234567", "SINAN_1", "3"}));
-  EXPECT_EQ(CellTexts(*batch, "disease_code"), (Cells{"A90", "A90", "A92"}));
-  EXPECT_EQ(CellTexts(*batch, "notification_date"), (Cells{"2024-01-10", "1970-01-01", "1970-01-01"}));
+  EXPECT_EQ(CellTexts(*batch, "disease_code"), (Cells{"A90", "null", "A92"}));
+  EXPECT_EQ(CellTexts(*batch, "notification_date"), (Cells{"2024-01-10", "null", "null"}));
   EXPECT_EQ(CellTexts(*batch, "symptom_onset_date"), (Cells{"2024-01-05", "null", "null"}));
-  EXPECT_EQ(CellTexts(*batch, "patient_municipality"), (Cells{"3550308", "0000000", "3550308"}));
-  EXPECT_EQ(CellTexts(*batch, "notification_municipality"), (Cells{"3304557", "0000000", "0000000"}));
+  EXPECT_EQ(CellTexts(*batch, "patient_municipality"), (Cells{"3550308", "null", "3550308"}));
+  EXPECT_EQ(CellTexts(*batch, "notification_municipality"), (Cells{"3304557", "null", "null"}));
   EXPECT_EQ(CellTexts(*batch, "h3_index_res8"), Cells(3, "null"));
   // The coded age: 4034 is 34 years, 3008 eight months.
   EXPECT_EQ(CellTexts(*batch, "age_years"), (Cells{"34", "0", "null"}));
@@ -410,21 +412,24 @@ TEST_F(DatasusSourcesTest, Siasus) {
         {
             {"355030", "2077485", "120040", "0301010072", "202401", "A09", "2", "20.00", "M", "045"},
             {"", "", "", "", "", "", "", "", "", ""},
+            // The publishers' markers of an ignored municipality and of no
+            // diagnosis, a month 13, and numbers that are none.
+            {"350000", "2077485", "999999", "0301010072", "202413", "0000", "x", "nan", "F", "1e9"},
         });
   const auto batch = FetchBatch(request);
   ASSERT_NE(batch, nullptr);
-  EXPECT_EQ(CellTexts(*batch, "record_id"), (Cells{"AMB_0", "AMB_1"}));
-  EXPECT_EQ(CellTexts(*batch, "patient_municipality"), (Cells{"3550308", "0000000"}));
-  EXPECT_EQ(CellTexts(*batch, "facility_cnes"), (Cells{"2077485", "0000000"}));
-  EXPECT_EQ(CellTexts(*batch, "facility_municipality"), (Cells{"1200401", "0000000"}));
-  EXPECT_EQ(CellTexts(*batch, "procedure_sigtap"), (Cells{"0301010072", "0000000000"}));
+  EXPECT_EQ(CellTexts(*batch, "record_id"), (Cells{"AMB_0", "AMB_1", "AMB_2"}));
+  EXPECT_EQ(CellTexts(*batch, "patient_municipality"), (Cells{"3550308", "null", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "facility_cnes"), (Cells{"2077485", "null", "2077485"}));
+  EXPECT_EQ(CellTexts(*batch, "facility_municipality"), (Cells{"1200401", "null", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "procedure_sigtap"), (Cells{"0301010072", "null", "0301010072"}));
   // The competence month yyyymm dates the production.
-  EXPECT_EQ(CellTexts(*batch, "service_date"), (Cells{"2024-01-01", "1970-01-01"}));
-  EXPECT_EQ(CellTexts(*batch, "main_diagnosis_icd10"), (Cells{"A09", "null"}));
-  EXPECT_EQ(CellTexts(*batch, "quantity_produced"), (Cells{"2", "1"}));
-  EXPECT_EQ(CellTexts(*batch, "total_paid_amount"), (Cells{"20", "0"}));
-  EXPECT_EQ(CellTexts(*batch, "patient_sex"), (Cells{"M", "null"}));
-  EXPECT_EQ(CellTexts(*batch, "patient_age_years"), (Cells{"45", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "service_date"), (Cells{"2024-01-01", "null", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "main_diagnosis_icd10"), (Cells{"A09", "null", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "quantity_produced"), (Cells{"2", "null", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "total_paid_amount"), (Cells{"20", "null", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "patient_sex"), (Cells{"M", "null", "F"}));
+  EXPECT_EQ(CellTexts(*batch, "patient_age_years"), (Cells{"45", "null", "null"}));
 }
 
 // A part longer than a batch is mapped a batch at a time, as it arrives;
@@ -499,25 +504,25 @@ TEST_F(DatasusSourcesTest, Cnes) {
   const auto request = Request("datasus.cnes", "SP", 2024, 6);
   Serve(request,
         {C("CNES", 7), C("NOMEFANT", 20), C("RAZAOSOC", 20), C("CODUFMUN", 6), C("TPGESTAO", 1), C("TP_UNID", 2),
-         C("ATENDURG", 3), C("COMPETEN", 6)},
+         C("ATENDURG", 3), C("URGEMERG", 1), C("COMPETEN", 6)},
         {
-            {"2077485", "HOSPITAL A", "RAZAO A", "355030", "M", "05", "S", "202406"},
-            {"", "", "RAZAO B", "", "", "", "N", ""},
-            {"1", "", "", "330455", "E", "36", "X", "202406"},
-            {"2", "", "", "", "D", "", "N\xC3O", ""},
-            {"3", "", "", "", "", "", "sim", ""},
+            {"2077485", "HOSPITAL A", "RAZAO A", "355030", "M", "05", "S", "0", "202406"},
+            {"", "", "RAZAO B", "", "", "", "N", "1", ""},
+            {"1", "", "", "330455", "E", "36", "X", "1", "202406"},
+            {"2", "", "", "", "D", "", "N\xC3O", "", ""},
+            {"3", "", "", "", "", "", "", "", ""},
         });
   const auto batch = FetchBatch(request);
   ASSERT_NE(batch, nullptr);
-  EXPECT_EQ(CellTexts(*batch, "cnes_id"), (Cells{"2077485", "0000000", "1", "2", "3"}));
-  EXPECT_EQ(CellTexts(*batch, "facility_name"), (Cells{"HOSPITAL A", "RAZAO B", "ESTABELECIMENTO DE SAUDE",
-                                                       "ESTABELECIMENTO DE SAUDE", "ESTABELECIMENTO DE SAUDE"}));
-  EXPECT_EQ(CellTexts(*batch, "jurisdiction_code"), (Cells{"3550308", "0000000", "3304557", "0000000", "0000000"}));
-  EXPECT_EQ(CellTexts(*batch, "management_type"), (Cells{"M", "M", "E", "D", "M"}));
-  EXPECT_EQ(CellTexts(*batch, "facility_type_code"), (Cells{"05", "00", "36", "00", "00"}));
-  EXPECT_EQ(CellTexts(*batch, "has_emergency_care"), (Cells{"true", "false", "false", "false", "true"}));
-  EXPECT_EQ(CellTexts(*batch, "total_surgical_beds"), Cells(5, "0"));
-  EXPECT_EQ(CellTexts(*batch, "competence_year_month"), (Cells{"202406", "202401", "202406", "202401", "202401"}));
+  EXPECT_EQ(CellTexts(*batch, "cnes_id"), (Cells{"2077485", "CNES_1", "1", "2", "3"}));
+  EXPECT_EQ(CellTexts(*batch, "facility_name"), (Cells{"HOSPITAL A", "RAZAO B", "null", "null", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "jurisdiction_code"), (Cells{"3550308", "null", "3304557", "null", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "management_type"), (Cells{"M", "null", "E", "D", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "facility_type_code"), (Cells{"05", "null", "36", "null", "null"}));
+  // URGEMERG answers where the two named columns do not.
+  EXPECT_EQ(CellTexts(*batch, "has_emergency_care"), (Cells{"true", "false", "true", "false", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "total_surgical_beds"), Cells(5, "null"));
+  EXPECT_EQ(CellTexts(*batch, "competence_year_month"), (Cells{"202406", "null", "202406", "null", "null"}));
 }
 
 TEST_F(DatasusSourcesTest, Sipni) {
@@ -532,12 +537,12 @@ TEST_F(DatasusSourcesTest, Sipni) {
   const auto batch = FetchBatch(request);
   ASSERT_NE(batch, nullptr);
   EXPECT_EQ(CellTexts(*batch, "vaccination_event_id"), (Cells{"VAC_0", "VAC_1"}));
-  EXPECT_EQ(CellTexts(*batch, "vaccine_code"), (Cells{"086", "00"}));
-  EXPECT_EQ(CellTexts(*batch, "vaccine_name"), (Cells{"COVID-19", "VACINA PADRAO SUS"}));
-  EXPECT_EQ(CellTexts(*batch, "dose_order"), (Cells{"D2", "D1"}));
-  EXPECT_EQ(CellTexts(*batch, "vaccination_date"), (Cells{"2024-01-15", "1970-01-01"}));
-  EXPECT_EQ(CellTexts(*batch, "patient_municipality"), (Cells{"3550308", "0000000"}));
-  EXPECT_EQ(CellTexts(*batch, "vaccination_facility_cnes"), (Cells{"2077485", "0000000"}));
+  EXPECT_EQ(CellTexts(*batch, "vaccine_code"), (Cells{"086", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "vaccine_name"), (Cells{"COVID-19", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "dose_order"), (Cells{"D2", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "vaccination_date"), (Cells{"2024-01-15", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "patient_municipality"), (Cells{"3550308", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "vaccination_facility_cnes"), (Cells{"2077485", "null"}));
   EXPECT_EQ(CellTexts(*batch, "lot_number"), (Cells{"AB123", "null"}));
   EXPECT_EQ(CellTexts(*batch, "patient_age_years"), (Cells{"null", "7"}));
   EXPECT_EQ(CellTexts(*batch, "patient_sex"), (Cells{"F", "U"}));
@@ -556,12 +561,12 @@ TEST_F(DatasusSourcesTest, Sisvan) {
   const auto batch = FetchBatch(request);
   ASSERT_NE(batch, nullptr);
   EXPECT_EQ(CellTexts(*batch, "assessment_id"), (Cells{"NUTRI_0", "NUTRI_1", "NUTRI_2"}));
-  EXPECT_EQ(CellTexts(*batch, "assessment_date"), (Cells{"2024-01-15", "1970-01-01", "1970-01-01"}));
-  EXPECT_EQ(CellTexts(*batch, "patient_municipality"), (Cells{"3550308", "0000000", "0000000"}));
-  EXPECT_EQ(CellTexts(*batch, "age_months"), Cells(3, "0"));
+  EXPECT_EQ(CellTexts(*batch, "assessment_date"), (Cells{"2024-01-15", "null", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "patient_municipality"), (Cells{"3550308", "null", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "age_months"), Cells(3, "null"));
   EXPECT_EQ(CellTexts(*batch, "sex"), (Cells{"F", "U", "M"}));
-  EXPECT_EQ(CellTexts(*batch, "weight_kg"), (Cells{"70", "70", "0"}));
-  EXPECT_EQ(CellTexts(*batch, "height_cm"), (Cells{"175", "0", "0"}));
+  EXPECT_EQ(CellTexts(*batch, "weight_kg"), (Cells{"70", "70", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "height_cm"), (Cells{"175", "0", "null"}));
   const auto& bmi = static_cast<const arrow::FloatArray&>(*batch->GetColumnByName("bmi"));
   EXPECT_EQ(bmi.Value(0), 70.0F / (1.75F * 1.75F));
   EXPECT_TRUE(bmi.IsNull(1));
@@ -582,15 +587,16 @@ TEST_F(DatasusSourcesTest, Siscan) {
   const auto batch = FetchBatch(request);
   ASSERT_NE(batch, nullptr);
   EXPECT_EQ(CellTexts(*batch, "exam_id"), (Cells{"E1", "P2", "EXAM_2"}));
-  EXPECT_EQ(CellTexts(*batch, "cancer_type"), (Cells{"CERVICAL", "BREAST", "BREAST"}));
-  EXPECT_EQ(CellTexts(*batch, "exam_date"), (Cells{"2024-01-10", "2024-01-10", "1970-01-01"}));
-  EXPECT_EQ(CellTexts(*batch, "patient_municipality"), (Cells{"3550308", "0000000", "0000000"}));
-  EXPECT_EQ(CellTexts(*batch, "patient_age_years"), (Cells{"45", "50", "50"}));
+  EXPECT_EQ(CellTexts(*batch, "cancer_type"), (Cells{"CERVICAL", "BREAST", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "exam_date"), (Cells{"2024-01-10", "2024-01-10", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "patient_municipality"), (Cells{"3550308", "null", "null"}));
+  // 300 is beyond the column's 8 bits: no age the record can be trusted for.
+  EXPECT_EQ(CellTexts(*batch, "patient_age_years"), (Cells{"45", "null", "null"}));
   // The names of the result and indication columns are longer than a DBF
   // field name can be: a .dbc file never holds them.
   EXPECT_EQ(CellTexts(*batch, "clinical_indication"), Cells(3, "null"));
-  EXPECT_EQ(CellTexts(*batch, "diagnostic_result"), Cells(3, "BI-RADS 1 / NORMAL"));
-  EXPECT_EQ(CellTexts(*batch, "biopsy_recommended"), Cells(3, "false"));
+  EXPECT_EQ(CellTexts(*batch, "diagnostic_result"), Cells(3, "null"));
+  EXPECT_EQ(CellTexts(*batch, "biopsy_recommended"), Cells(3, "null"));
 }
 
 TEST_F(DatasusSourcesTest, Bps) {
@@ -605,14 +611,14 @@ TEST_F(DatasusSourcesTest, Bps) {
   const auto batch = FetchBatch(request);
   ASSERT_NE(batch, nullptr);
   EXPECT_EQ(CellTexts(*batch, "purchase_id"), (Cells{"C1", "I2"}));
-  EXPECT_EQ(CellTexts(*batch, "procurement_date"), (Cells{"2023-03-01", "1970-01-01"}));
-  EXPECT_EQ(CellTexts(*batch, "buyer_jurisdiction"), (Cells{"0000000", "0000000"}));
-  EXPECT_EQ(CellTexts(*batch, "active_ingredient"), Cells(2, "MEDICAMENTO NAO INFORMADO"));
+  EXPECT_EQ(CellTexts(*batch, "procurement_date"), (Cells{"2023-03-01", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "buyer_jurisdiction"), (Cells{"null", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "active_ingredient"), Cells(2, "null"));
   EXPECT_EQ(CellTexts(*batch, "atc_code"), (Cells{"N02BE01", "null"}));
-  EXPECT_EQ(CellTexts(*batch, "dosage_form"), Cells(2, "COMPRIMIDO"));
-  EXPECT_EQ(CellTexts(*batch, "quantity_purchased"), Cells(2, "1"));
-  EXPECT_EQ(CellTexts(*batch, "unit_price_brl"), (Cells{"0.1234", "0"}));
-  EXPECT_EQ(CellTexts(*batch, "total_price_brl"), (Cells{"100.5", "0"}));
+  EXPECT_EQ(CellTexts(*batch, "dosage_form"), Cells(2, "null"));
+  EXPECT_EQ(CellTexts(*batch, "quantity_purchased"), Cells(2, "null"));
+  EXPECT_EQ(CellTexts(*batch, "unit_price_brl"), (Cells{"0.1234", "null"}));
+  EXPECT_EQ(CellTexts(*batch, "total_price_brl"), (Cells{"100.5", "null"}));
 }
 
 TEST_F(DatasusSourcesTest, FetchRecordsItsDownloadAndDecodingSteps) {
@@ -748,18 +754,26 @@ TEST_F(DatasusSourcesTest, RealCnesFile) {
     ASSERT_EQ(code.substr(0, 6), raw_code);
     ASSERT_EQ(code[6] - '0', ibge::CalculateCheckDigit(raw_code).value());
     ASSERT_EQ(competence.GetView(row), TextValue(table.column("COMPETEN"), row).value());
-    ASSERT_EQ(management.GetView(row), TextValue(table.column("TPGESTAO"), row).value_or("M"));
-    ASSERT_EQ(unit_type.GetView(row), TextValue(table.column("TP_UNID"), row).value_or("00"));
+    ASSERT_EQ(management.GetView(row), TextValue(table.column("TPGESTAO"), row).value());
+    ASSERT_EQ(unit_type.GetView(row), TextValue(table.column("TP_UNID"), row).value());
   }
   EXPECT_EQ(competence.GetView(0), "202206");
-  // The columns this layout lacks hold their defaults.
-  EXPECT_EQ(CellTexts(*batch, "facility_name"), Cells(4068, "ESTABELECIMENTO DE SAUDE"));
+  // The columns this layout lacks are null, and emergency care is what
+  // URGEMERG says.
+  EXPECT_EQ(CellTexts(*batch, "facility_name"), Cells(4068, "null"));
   EXPECT_EQ(CellTexts(*batch, "h3_index_res8"), Cells(4068, "null"));
-  EXPECT_EQ(CellTexts(*batch, "has_emergency_care"), Cells(4068, "false"));
   for (const char* beds :
        {"total_surgical_beds", "total_clinical_beds", "total_icu_beds_sus", "total_icu_beds_non_sus"}) {
-    EXPECT_EQ(CellTexts(*batch, beds), Cells(4068, "0")) << beds;
+    EXPECT_EQ(CellTexts(*batch, beds), Cells(4068, "null")) << beds;
   }
+  Cells emergency;
+  for (std::int64_t row = 0; row < batch->num_rows(); ++row) {
+    const auto code = TextValue(table.column("URGEMERG"), row).value();
+    ASSERT_TRUE(code == "0" || code == "1") << code;
+    emergency.push_back(code == "1" ? "true" : "false");
+  }
+  EXPECT_EQ(CellTexts(*batch, "has_emergency_care"), emergency);
+  EXPECT_EQ(std::count(emergency.begin(), emergency.end(), "true"), 361);
 }
 
 }  // namespace

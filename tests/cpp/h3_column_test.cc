@@ -96,13 +96,13 @@ TEST(H3ColumnTest, CoordinateColumnsMustBeFloat64) {
   EXPECT_EQ(result.error().message(), "Coluna 'lat' deve ser do tipo Float64");
 }
 
-TEST(H3CellTest, PointToCellRuleGivesZeroForNonFiniteCoordinates) {
+TEST(H3CellTest, TryCellOfPointHasNoCellForNonFiniteCoordinates) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(CellOfPointOrZero(7, kInfinity, 0.0), 0u);
-  EXPECT_EQ(CellOfPointOrZero(7, 0.0, -kInfinity), 0u);
-  EXPECT_EQ(CellOfPointOrZero(7, nan, 0.0), 0u);
-  EXPECT_EQ(CellOfPointOrZero(7, -15.78, -47.93), *CellOfPoint(7, -15.78, -47.93));
-  EXPECT_NE(CellOfPointOrZero(7, 95.0, 200.0), 0u);  // no range check beyond finiteness
+  EXPECT_EQ(TryCellOfPoint(7, kInfinity, 0.0), std::nullopt);
+  EXPECT_EQ(TryCellOfPoint(7, 0.0, -kInfinity), std::nullopt);
+  EXPECT_EQ(TryCellOfPoint(7, nan, 0.0), std::nullopt);
+  EXPECT_EQ(TryCellOfPoint(7, -15.78, -47.93), *CellOfPoint(7, -15.78, -47.93));
+  EXPECT_NE(TryCellOfPoint(7, 95.0, 200.0), std::nullopt);  // no range check beyond finiteness
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ class ScriptedTransport final : public transport::PayloadTransport {
     return requested_;
   }
 
+  /// Like the engine's FTP transport, it cannot retrieve web locations.
+  bool Reaches(std::string_view url) const override { return !url.starts_with("https://"); }
+
  private:
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::deque<Result<Payload>>> script_;
@@ -88,8 +91,9 @@ class DeathsSource final : public sources::DataSource {
 
   sources::SourceMetadata metadata() const override {
     return {.id = kId, .name = "Óbitos de teste", .publisher = "Testes", .periodicity = "Anual",
-            .spatial_granularity = "Município", .coverage = Country{"BRA"}};
+            .spatial_granularity = "Município", .coverage = Country{"BRA"}, .first_year = 0, .last_year = 2030};
   }
+  sources::RequestShape request_shape() const override { return {sources::JurisdictionScope::kState, "BR", false, {}}; }
 
   std::shared_ptr<arrow::Schema> schema() const override {
     return arrow::schema({arrow::field("main_diagnosis_icd10", arrow::utf8()),
@@ -150,8 +154,9 @@ class FixedBatchesSource final : public sources::DataSource {
 
   sources::SourceMetadata metadata() const override {
     return {.id = kId, .name = "Fixo", .publisher = "Testes", .periodicity = "Anual",
-            .spatial_granularity = "Município", .coverage = Country{"BRA"}};
+            .spatial_granularity = "Município", .coverage = Country{"BRA"}, .first_year = 0, .last_year = 2030};
   }
+  sources::RequestShape request_shape() const override { return {sources::JurisdictionScope::kState, "BR", false, {}}; }
   std::shared_ptr<arrow::Schema> schema() const override { return arrow::schema({}); }
   Result<std::string> primary_url(const FetchRequest& /*request*/) const override {
     return std::string("ftp://fixo.test/dados.dbc");

@@ -36,8 +36,9 @@ def manifest_of(wrapper, folder: Path) -> dict:
 
 
 def polars_buffer_address(frame: pl.DataFrame, column: str) -> int:
-    # A view of the column's values: fails rather than copy.
-    return frame[column].to_numpy(allow_copy=False).__array_interface__["data"][0]
+    # The values buffer polars holds for the column, exported back as it is
+    # (the CNES bed columns are all null, which numpy cannot view).
+    return frame[column].to_arrow().buffers()[1].address
 
 
 def test_cnes_pi_june_2022_comes_back_whole_and_shared(datasus, shared_data, tmp_path):
@@ -74,16 +75,21 @@ def test_sim_year_maps_text_dates_coded_ages_and_short_municipality_codes(datasu
     assert frame.height == 200
     first = frame.head(5)
     assert first["record_id"].to_list() == ["10000001", "10000002", "10000003", "10000004", "10000005"]
+    # 29022022 is no date, a blank or 999999 municipality none, a blank
+    # cause or maternal-death code no answer: null, never a stand-in.
     assert first["event_date"].to_list() == [datetime.date(2022, 3, 15), datetime.date(2022, 1, 1),
-                                             datetime.date(2022, 12, 31), datetime.date(1970, 1, 1),
-                                             datetime.date(2022, 7, 4)]
+                                             datetime.date(2022, 12, 31), None, datetime.date(2022, 7, 4)]
     assert first["age_years"].to_list() == [65, None, 0, None, 110]
-    assert first["jurisdiction_code"].to_list() == ["3550308", "3509502", "5300108", "0000000", "9999996"]
+    assert first["jurisdiction_code"].to_list() == ["3550308", "3509502", "5300108", None, None]
     assert first["sex"].to_list() == ["M", "F", "U", "U", "F"]
     assert first["race_ethnicity"].to_list() == ["Parda", "Branca", None, "Indígena", None]
-    assert first["underlying_cause_icd10"].to_list() == ["I219", "O150", "P369", "R99", "R54"]
-    assert first["maternal_death"].to_list() == [False, True, False, False, False]
+    assert first["underlying_cause_icd10"].to_list() == ["I219", "O150", "P369", None, "R54"]
+    assert first["maternal_death"].to_list() == [None, True, None, None, None]
     assert set(frame["country_iso3"]) == {"BRA"}
+    # The ICD-11 column is the engine's own map of the underlying cause.
+    assert frame["underlying_cause_icd11"].to_list() == [
+        None if code is None else zelnora.map_icd10_to_icd11(code) for code in frame["underlying_cause_icd10"]]
+    assert frame["underlying_cause_icd11"].head(1).to_list() == ["BA41"]
     assert frame["event_date"].dt.year().tail(195).unique().to_list() == [2022]
 
     manifest = manifest_of(wrapper, tmp_path)
@@ -161,7 +167,7 @@ def test_sinan_year_wherever_datasus_keeps_it(datasus, tmp_path, closed):
 
 
 def test_sinan_year_missing_everywhere_names_the_preliminary_file(datasus):
-    with pytest.raises(ValueError) as raised:
+    with pytest.raises(zelnora.NotFoundError) as raised:
         zelnora.Engine().notifications.fetch("DENG", "BR", 2019)
     assert "PRELIM/DENGBR19.dbc" in str(raised.value)
     assert "FINAIS" not in str(raised.value)

@@ -28,7 +28,9 @@ def test_attributes_registered_in_order():
     assert names[20:22] == ["compute_roi", "read_file"]
     assert names[22:] == ["Engine", "RecordBatchWrapper", "RecordBatchStream", "HospitalMorbidityAccessor", "VitalStatisticsAccessor",
                           "NotificationsAccessor", "GlobalClimateAccessor", "ZelnoraWarning", "StaleDataWarning",
-                          "CacheWarning"]
+                          "CacheWarning", "ZelnoraError", "NotFoundError", "IoError", "DecompressionError",
+                          "DecodingError", "TransportError", "CacheError", "ValidationError", "SchemaMismatchError",
+                          "TransformError", "SourceUnavailableError"]
 
 
 def test_warning_classes_form_one_family_of_user_warnings():

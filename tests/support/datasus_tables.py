@@ -49,9 +49,9 @@ SIM_FIRST_ROWS = [
 ]
 
 
-def sim_deaths(jurisdiction: str, year: int, count: int = 200) -> PublishedFile:
+def sim_deaths(jurisdiction: str, year: int, count: int = 200, extra_rows: tuple[dict, ...] = ()) -> PublishedFile:
     """DO{UF}{year}.dbc: the first rows above (dated in 2022 whatever the
-    year), then `count` - 5 ordinary deaths of `year`."""
+    year), then `count` - 5 ordinary deaths of `year`, then `extra_rows`."""
     generator = random.Random(year)
     rows = [dict(row) for row in SIM_FIRST_ROWS]
     for number in range(len(rows), count):
@@ -63,6 +63,7 @@ def sim_deaths(jurisdiction: str, year: int, count: int = 200) -> PublishedFile:
             "RACACOR": generator.choice("12345"), "CODMUNRES": generator.choice(_SP_MUNICIPALITIES),
             "LOCOCOR": "1", "CAUSABAS": generator.choice(_CAUSES),
         })
+    rows.extend(extra_rows)
     return _published(f"{PUBLIC}/SIM/CID10/DORES/DO{jurisdiction}{year}.dbc", SIM_FIELDS, rows)
 
 
@@ -95,16 +96,19 @@ SIH_FIELDS = [
 SIH_DIAGNOSES = ["J459", "I500", "K359", "S720"]
 
 
-def sih_admissions(jurisdiction: str, year: int, month: int) -> PublishedFile:
-    rows = [
+def sih_rows(year: int, month: int) -> list[dict[str, object]]:
+    return [
         {"N_AIH": f"{3522000000000 + year * 100 + index}", "MUNIC_RES": "355030", "MUNIC_MOV": "355030",
          "DT_INTER": f"{year}{month:02d}{index + 1:02d}", "DT_SAIDA": f"{year}{month:02d}{index + 5:02d}",
          "DIAS_PERM": 4, "DIAG_PRINC": diagnosis, "PROC_REA": "0303140151", "VAL_TOT": f"{812.5 * (index + 1):.2f}",
          "UTI_MES_TO": index, "MORTE": 1 if index == 3 else 0}
         for index, diagnosis in enumerate(SIH_DIAGNOSES)
     ]
+
+
+def sih_admissions(jurisdiction: str, year: int, month: int, extra_rows: tuple[dict, ...] = ()) -> PublishedFile:
     return _published(f"{PUBLIC}/SIHSUS/200801_/Dados/RD{jurisdiction}{year % 100:02d}{month:02d}.dbc", SIH_FIELDS,
-                      rows)
+                      sih_rows(year, month) + list(extra_rows))
 
 
 SINAN_FIELDS = [
@@ -114,10 +118,9 @@ SINAN_FIELDS = [
 ]
 
 
-def sinan_notifications(disease: str, jurisdiction: str, year: int, closed: bool) -> PublishedFile:
-    """A SINAN year: under FINAIS once `closed`, else under PRELIM. Ages are
-    coded: 4034 is 34 years, 3008 is 8 months, 0 is unknown."""
-    rows = [
+def sinan_rows(year: int) -> list[dict[str, object]]:
+    """Ages are coded: 4034 is 34 years, 3008 is 8 months, 0 is unknown."""
+    return [
         {"NU_NOTIFIC": f"{index + 1:07d}", "ID_AGRAVO": "A90", "DT_NOTIFIC": f"{year}03{index + 10:02d}",
          "DT_SIN_PRI": f"{year}03{index + 7:02d}" if index != 2 else None, "ID_MUNICIP": "221100",
          "ID_MN_RESI": municipality, "NU_IDADE_N": age, "CS_SEXO": sex, "CRITERIO": "1", "CLASSI_FIN": "10",
@@ -125,6 +128,12 @@ def sinan_notifications(disease: str, jurisdiction: str, year: int, closed: bool
         for index, (municipality, age, sex) in enumerate(
             [("221100", 4034, "F"), ("220770", 3008, "M"), ("221100", 0, "I")])
     ]
+
+
+def sinan_notifications(disease: str, jurisdiction: str, year: int, closed: bool,
+                        extra_rows: tuple[dict, ...] = ()) -> PublishedFile:
+    """A SINAN year: under FINAIS once `closed`, else under PRELIM."""
+    rows = sinan_rows(year) + list(extra_rows)
     folder = "FINAIS" if closed else "PRELIM"
     name = f"{disease}{jurisdiction}{year % 100:02d}.dbc"
     return _published(f"{PUBLIC}/SINAN/DADOS/{folder}/{name}", SINAN_FIELDS, rows)
@@ -137,20 +146,34 @@ SIA_FIELDS = [
 ]
 
 
+def sia_rows(year: int, month: int, size: int, part: int = 0) -> list[dict[str, object]]:
+    """Rows of quantities part*1000 + row; every second one has "0000", the
+    publisher's "no diagnosis"."""
+    return [
+        {"PA_CODUNI": "2077485", "PA_CMP": f"{year}{month:02d}", "PA_PROC_ID": "0301010072",
+         "PA_UFMUN": "355030", "PA_MUNPCN": "350950", "PA_CIDPRI": "0000" if row % 2 else "I10",
+         "PA_QTDPRO": part * 1000 + row, "PA_VALPRO": "10.00", "PA_SEXO": "F", "PA_IDADE": "054"}
+        for row in range(size)
+    ]
+
+
+def sia_production(jurisdiction: str, year: int, month: int, size: int,
+                   extra_rows: tuple[dict, ...] = ()) -> PublishedFile:
+    """PA{UF}{yymm}.dbc: a month of outpatient production in one file."""
+    name = f"PA{jurisdiction}{year % 100:02d}{month:02d}.dbc"
+    return _published(f"{PUBLIC}/SIASUS/200801_/Dados/{name}", SIA_FIELDS,
+                      sia_rows(year, month, size) + list(extra_rows))
+
+
 def sia_production_parts(jurisdiction: str, year: int, month: int, sizes: tuple[int, ...]) -> list[PublishedFile]:
     """A month of outpatient production split, as DATASUS splits large
     states, into parts PA{UF}{yymm}a.dbc, b, ...; part k's rows have
     quantities k*1000 + row, so their order can be checked."""
     parts = []
     for part, size in enumerate(sizes):
-        rows = [
-            {"PA_CODUNI": "2077485", "PA_CMP": f"{year}{month:02d}", "PA_PROC_ID": "0301010072",
-             "PA_UFMUN": "355030", "PA_MUNPCN": "350950", "PA_CIDPRI": "0000" if row % 2 else "I10",
-             "PA_QTDPRO": part * 1000 + row, "PA_VALPRO": "10.00", "PA_SEXO": "F", "PA_IDADE": "054"}
-            for row in range(size)
-        ]
         name = f"PA{jurisdiction}{year % 100:02d}{month:02d}{chr(ord('a') + part)}.dbc"
-        parts.append(_published(f"{PUBLIC}/SIASUS/200801_/Dados/{name}", SIA_FIELDS, rows))
+        parts.append(_published(f"{PUBLIC}/SIASUS/200801_/Dados/{name}", SIA_FIELDS,
+                                sia_rows(year, month, size, part)))
     return parts
 
 

@@ -2,7 +2,8 @@
 
 Usage: python pyftpdlib_server.py ROOT [--address A] [--port P]
                                        [--bytes-per-second N]
-                                       [--cut-short PATH ...] [--report-sent]
+                                       [--cut-short PATH ...]
+                                       [--connection-log FILE] [--report-sent]
 
 Binds `--address` (127.0.0.1) on `--port` (0: a free port) and prints the
 port on the first line of standard output, so that the caller knows the
@@ -12,7 +13,8 @@ server is accepting connections once it has read that line. With
 /dados/a.dbc) ends after half of its bytes, reported as complete (226) while
 SIZE announces the whole file, as a faulty server or link does; each such
 transfer is told on standard error as "transferência cortada: PATH". With
-`--report-sent`, each completed download is told on standard error as
+`--connection-log FILE`, every accepted connection appends a line to FILE.
+With `--report-sent`, each completed download is told on standard error as
 "enviado: PATH MONOTONIC" (the clock of `time.monotonic`, shared by every
 process of the machine). Runs until terminated.
 """
@@ -57,6 +59,7 @@ def main() -> None:
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--bytes-per-second", type=int)
     parser.add_argument("--cut-short", action="append", default=[])
+    parser.add_argument("--connection-log")
     parser.add_argument("--report-sent", action="store_true")
     options = parser.parse_args()
 
@@ -67,6 +70,14 @@ def main() -> None:
         attributes["dtp_handler"] = type("SlowData", (ThrottledDTPHandler,), {"write_limit": options.bytes_per_second})
     if options.cut_short:
         attributes["abstracted_fs"] = cutting_short(frozenset(options.cut_short))
+    if options.connection_log:
+        log_path = options.connection_log
+
+        def on_connect(self):
+            with open(log_path, "a", encoding="utf-8") as log:
+                log.write(f"conexão de {self.remote_ip}:{self.remote_port}\n")
+
+        attributes["on_connect"] = on_connect
     if options.report_sent:
         attributes["on_file_sent"] = lambda handler, path: print(
             f"enviado: {handler.fs.fs2ftp(path)} {time.monotonic()}", file=sys.stderr, flush=True)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -41,8 +42,8 @@ class PayloadTransport {
  public:
   virtual ~PayloadTransport() = default;
 
-  /// The complete content named by `url`. Every failure is a `Transport`
-  /// error. The returned operation may run on any executor; implementations
+  /// The complete content named by `url`. A file the server does not have
+  /// is a `NotFound` error; every other failure is a `Transport` error. The returned operation may run on any executor; implementations
   /// must not rely on the caller's executor being single-threaded.
   virtual asio::awaitable<Result<Payload>> download(std::string url) const = 0;
 
@@ -51,6 +52,10 @@ class PayloadTransport {
   /// and the sink's own. By default the content is downloaded whole and
   /// handed over in one piece.
   virtual asio::awaitable<Status> download_to(std::string url, PayloadSink& sink) const;
+
+  /// Whether `url` is of a kind this transport can retrieve at all: the
+  /// failure of one it cannot says nothing about whether the file exists.
+  virtual bool Reaches(std::string_view /*url*/) const { return true; }
 };
 
 }  // namespace zelnora::transport

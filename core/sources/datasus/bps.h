@@ -5,16 +5,16 @@
 namespace zelnora::sources::datasus {
 
 inline constexpr Column kBpsColumns[] = {
-    {"purchase_id", kNotNull, NonEmptyText("NU_COMPRA", "ID_ITEM").OrRowNumber("BUY")},
-    {"procurement_date", kNotNull, Date("DT_COMPRA", "DT_HOMOLOGACAO").Or(kEpochDay)},
-    {"buyer_jurisdiction", kNotNull, Municipality("CO_IBGE_COMPRADOR").Or("0000000")},
-    {"active_ingredient", kNotNull,
-     Text("DS_PRINCIPIO_ATIVO", "NOME_MEDICAMENTO").Or("MEDICAMENTO NAO INFORMADO")},
-    {"atc_code", kNullable, NonEmptyText("CO_ATC")},
-    {"dosage_form", kNotNull, Text("DS_FORMA_FARMACEUTICA").Or("COMPRIMIDO")},
-    {"quantity_purchased", kNotNull, UInt32("QT_ADQUIRIDA").Or(1)},
-    {"unit_price_brl", kNotNull, Float64("VL_UNITARIO").Or(0)},
-    {"total_price_brl", kNotNull, Float64("VL_TOTAL").Or(0)},
+    {"purchase_id", kNotNull, Text("NU_COMPRA", "ID_ITEM").OrRowNumber("BUY")},
+    {"procurement_date", kNullable, Date("DT_COMPRA", "DT_HOMOLOGACAO")},
+    {"buyer_jurisdiction", kNullable, Municipality("CO_IBGE_COMPRADOR")},
+    {"active_ingredient", kNullable,
+     Text("DS_PRINCIPIO_ATIVO", "NOME_MEDICAMENTO")},
+    {"atc_code", kNullable, Text("CO_ATC")},
+    {"dosage_form", kNullable, Text("DS_FORMA_FARMACEUTICA")},
+    {"quantity_purchased", kNullable, UInt32("QT_ADQUIRIDA")},
+    {"unit_price_brl", kNullable, Float64("VL_UNITARIO")},
+    {"total_price_brl", kNullable, Float64("VL_TOTAL")},
 };
 
 /// Medicine purchases: one file per year. Prices are national: the

@@ -5,18 +5,18 @@
 namespace zelnora::sources::datasus {
 
 inline constexpr Column kCnesColumns[] = {
-    {"cnes_id", kNotNull, Text("CNES").Or("0000000")},
-    {"facility_name", kNotNull, Text("NOMEFANT", "RAZAOSOC").Or("ESTABELECIMENTO DE SAUDE")},
-    {"jurisdiction_code", kNotNull, Municipality("CODUFMUN").Or("0000000")},
+    {"cnes_id", kNotNull, Text("CNES").OrRowNumber("CNES")},
+    {"facility_name", kNullable, Text("NOMEFANT", "RAZAOSOC")},
+    {"jurisdiction_code", kNullable, Municipality("CODUFMUN")},
     {"h3_index_res8", kNullable, Null(Output::kUInt64)},
-    {"management_type", kNotNull, Text("TPGESTAO").Or("M")},
-    {"facility_type_code", kNotNull, Text("TP_UNID").Or("00")},
-    {"has_emergency_care", kNotNull, Flag("ATEND_PRONTO_SOCORRO", "ATENDURG").Or(false)},
-    {"total_surgical_beds", kNotNull, UInt16("QTLEITOCIRURGICO").Or(0)},
-    {"total_clinical_beds", kNotNull, UInt16("QTLEITOCLINICO").Or(0)},
-    {"total_icu_beds_sus", kNotNull, UInt16("QTLEITOUTI_SUS").Or(0)},
-    {"total_icu_beds_non_sus", kNotNull, UInt16("QTLEITOUTI_NAOSUS").Or(0)},
-    {"competence_year_month", kNotNull, Text("COMPETEN").Or("202401")},
+    {"management_type", kNullable, Text("TPGESTAO")},
+    {"facility_type_code", kNullable, Text("TP_UNID")},
+    {"has_emergency_care", kNullable, Flag("ATEND_PRONTO_SOCORRO", "ATENDURG", "URGEMERG")},
+    {"total_surgical_beds", kNullable, UInt16("QTLEITOCIRURGICO")},
+    {"total_clinical_beds", kNullable, UInt16("QTLEITOCLINICO")},
+    {"total_icu_beds_sus", kNullable, UInt16("QTLEITOUTI_SUS")},
+    {"total_icu_beds_non_sus", kNullable, UInt16("QTLEITOUTI_NAOSUS")},
+    {"competence_year_month", kNullable, Text("COMPETEN")},
 };
 
 /// Health facilities: one file per group, state and month, in a directory

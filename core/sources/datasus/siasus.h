@@ -5,17 +5,17 @@
 namespace zelnora::sources::datasus {
 
 inline constexpr Column kSiasusColumns[] = {
-    {"record_id", kNotNull, NonEmptyText("PA_DOC_ID").OrRowNumber("AMB")},
-    {"patient_municipality", kNotNull, Municipality("PA_MUNPCN").Or("0000000")},
-    {"facility_cnes", kNotNull, Text("PA_CODUNI").Or("0000000")},
-    {"facility_municipality", kNotNull, Municipality("PA_UFMUN").Or("0000000")},
-    {"procedure_sigtap", kNotNull, Text("PA_PROC_ID").Or("0000000000")},
-    {"service_date", kNotNull, Date("PA_CMP").Or(kEpochDay)},
-    {"main_diagnosis_icd10", kNullable, NonEmptyText("PA_CIDPRI")},
-    {"quantity_produced", kNotNull, UInt32("PA_QTDPRO").Or(1)},
-    {"total_paid_amount", kNotNull, Float64("PA_VALPRO").Or(0)},
+    {"record_id", kNotNull, Text("PA_DOC_ID").OrRowNumber("AMB")},
+    {"patient_municipality", kNullable, Municipality("PA_MUNPCN")},
+    {"facility_cnes", kNullable, Text("PA_CODUNI")},
+    {"facility_municipality", kNullable, Municipality("PA_UFMUN")},
+    {"procedure_sigtap", kNullable, Text("PA_PROC_ID")},
+    {"service_date", kNullable, Date("PA_CMP")},
+    {"main_diagnosis_icd10", kNullable, Diagnosis("PA_CIDPRI")},
+    {"quantity_produced", kNullable, UInt32("PA_QTDPRO")},
+    {"total_paid_amount", kNullable, Float64("PA_VALPRO")},
     // The stored code, untranslated.
-    {"patient_sex", kNullable, NonEmptyText("PA_SEXO")},
+    {"patient_sex", kNullable, Text("PA_SEXO")},
     {"patient_age_years", kNullable, UInt16("PA_IDADE")},
 };
 

@@ -5,18 +5,18 @@
 namespace zelnora::sources::datasus {
 
 inline constexpr Column kSihColumns[] = {
-    {"record_id", kNotNull, NonEmptyText("N_AIH").OrRowNumber("AIH")},
-    {"municipality_residence", kNotNull, Municipality("MUNIC_RES").Or("0000000")},
-    {"municipality_hospital", kNotNull, Municipality("MUNIC_MOV").Or("0000000")},
-    {"admission_date", kNotNull, Date("DT_INTER").Or(kEpochDay)},
-    {"discharge_date", kNotNull, Date("DT_SAIDA").Or(kEpochDay)},
-    {"length_of_stay_days", kNotNull, UInt16("DIAS_PERM").Or(0)},
-    {"main_diagnosis_icd10", kNotNull, Text("DIAG_PRINC").Or("Z00")},
-    {"secondary_diagnosis_icd10", kNullable, NonEmptyText("DIAG_SECUN")},
-    {"procedure_sigtap", kNotNull, Text("PROC_REA").Or("0000000000")},
-    {"total_paid_amount", kNotNull, Float64("VAL_TOT").Or(0)},
-    {"icu_days", kNotNull, UInt16("UTI_MES_TO").Or(0)},
-    {"death_outcome", kNotNull, IsOne("MORTE").Or(false)},
+    {"record_id", kNotNull, Text("N_AIH").OrRowNumber("AIH")},
+    {"municipality_residence", kNullable, Municipality("MUNIC_RES")},
+    {"municipality_hospital", kNullable, Municipality("MUNIC_MOV")},
+    {"admission_date", kNullable, Date("DT_INTER")},
+    {"discharge_date", kNullable, Date("DT_SAIDA")},
+    {"length_of_stay_days", kNullable, UInt16("DIAS_PERM")},
+    {"main_diagnosis_icd10", kNullable, Diagnosis("DIAG_PRINC")},
+    {"secondary_diagnosis_icd10", kNullable, Diagnosis("DIAG_SECUN")},
+    {"procedure_sigtap", kNullable, Text("PROC_REA")},
+    {"total_paid_amount", kNullable, Float64("VAL_TOT")},
+    {"icu_days", kNullable, UInt16("UTI_MES_TO")},
+    {"death_outcome", kNullable, IsOne("MORTE")},
     // Filled by the CSAP enrichment, which knows the list of conditions.
     {"is_csap", kNotNull, FixedFlag(false)},
 };

@@ -5,17 +5,17 @@
 namespace zelnora::sources::datasus {
 
 inline constexpr Column kSimColumns[] = {
-    {"record_id", kNotNull, NonEmptyText("NUMERODO").OrRowNumber("SIM")},
+    {"record_id", kNotNull, Text("NUMERODO").OrRowNumber("SIM")},
     {"country_iso3", kNotNull, FixedText("BRA")},
-    {"jurisdiction_code", kNotNull, Municipality("CODMUNRES").Or("0000000")},
+    {"jurisdiction_code", kNullable, Municipality("CODMUNRES")},
     {"h3_index_res8", kNullable, Null(Output::kUInt64)},
-    {"event_date", kNotNull, Date("DTOBITO").Or(kEpochDay)},
-    {"underlying_cause_icd10", kNotNull, Text("CAUSABAS").Or("R99")},
-    {"underlying_cause_icd11", kNullable, Null(Output::kText)},
+    {"event_date", kNullable, Date("DTOBITO")},
+    {"underlying_cause_icd10", kNullable, Diagnosis("CAUSABAS")},
+    {"underlying_cause_icd11", kNullable, Icd11Of("CAUSABAS")},
     {"age_years", kNullable, SimAge("IDADE")},
-    {"sex", kNullable, Sex("SEXO").Or("U")},
+    {"sex", kNullable, Sex("SEXO").OrUnknownSex()},
     {"race_ethnicity", kNullable, Race("RACACOR")},
-    {"maternal_death", kNullable, IsOne("OBITOMATER").Or(false)},
+    {"maternal_death", kNullable, IsOne("OBITOMATER")},
 };
 
 /// Deaths: one file per state and year.

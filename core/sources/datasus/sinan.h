@@ -5,19 +5,19 @@
 namespace zelnora::sources::datasus {
 
 inline constexpr Column kSinanColumns[] = {
-    {"notification_id", kNotNull, NonEmptyText("NU_NOTIFIC").OrRowNumber("SINAN")},
-    {"disease_code", kNotNull, Text("ID_AGRAVO").Or("A90")},
-    {"notification_date", kNotNull, Date("DT_NOTIFIC").Or(kEpochDay)},
+    {"notification_id", kNotNull, Text("NU_NOTIFIC").OrRowNumber("SINAN")},
+    {"disease_code", kNullable, Text("ID_AGRAVO")},
+    {"notification_date", kNullable, Date("DT_NOTIFIC")},
     {"symptom_onset_date", kNullable, Date("DT_SIN_PRI")},
-    {"patient_municipality", kNotNull, Municipality("ID_MN_RESI").Or("0000000")},
-    {"notification_municipality", kNotNull, Municipality("ID_MUNICIP").Or("0000000")},
+    {"patient_municipality", kNullable, Municipality("ID_MN_RESI")},
+    {"notification_municipality", kNullable, Municipality("ID_MUNICIP")},
     {"h3_index_res8", kNullable, Null(Output::kUInt64)},
     {"age_years", kNullable, SinanAge("NU_IDADE_N")},
     // The stored code, untranslated.
-    {"sex", kNullable, Text("CS_SEXO").Or("U")},
-    {"diagnostic_criterion", kNullable, NonEmptyText("CRITERIO")},
-    {"case_classification", kNullable, NonEmptyText("CLASSI_FIN")},
-    {"closure_outcome", kNullable, NonEmptyText("EVOLUCAO")},
+    {"sex", kNullable, Text("CS_SEXO").OrUnknownSex()},
+    {"diagnostic_criterion", kNullable, Text("CRITERIO")},
+    {"case_classification", kNullable, Text("CLASSI_FIN")},
+    {"closure_outcome", kNullable, Text("EVOLUCAO")},
 };
 
 /// Notifiable diseases: one file per disease, state and year. DATASUS moves

@@ -5,20 +5,20 @@
 namespace zelnora::sources::datasus {
 
 inline constexpr Column kSinascColumns[] = {
-    {"record_id", kNotNull, NonEmptyText("NUMERODN").OrRowNumber("SINASC")},
+    {"record_id", kNotNull, Text("NUMERODN").OrRowNumber("SINASC")},
     {"country_iso3", kNotNull, FixedText("BRA")},
-    {"jurisdiction_code", kNotNull, Municipality("CODMUNRES").Or("0000000")},
+    {"jurisdiction_code", kNullable, Municipality("CODMUNRES")},
     {"h3_index_res8", kNullable, Null(Output::kUInt64)},
-    {"birth_date", kNotNull, Date("DTNASC").Or(kEpochDay)},
+    {"birth_date", kNullable, Date("DTNASC")},
     {"birth_weight_grams", kNullable, UInt16("PESO")},
     {"gestational_weeks", kNullable, UInt8("SEMAGESTAC")},
     {"apgar_1min", kNullable, UInt8("APGAR1")},
     {"apgar_5min", kNullable, UInt8("APGAR5")},
-    {"sex", kNullable, Sex("SEXO").Or("U")},
+    {"sex", kNullable, Sex("SEXO").OrUnknownSex()},
     {"race_ethnicity", kNullable, Race("RACACOR")},
     {"mother_age_years", kNullable, UInt8("IDADEMAE")},
     {"delivery_type", kNullable, DeliveryType("PARTO")},
-    {"congenital_anomaly", kNullable, IsOne("IDANOMAL").Or(false)},
+    {"congenital_anomaly", kNullable, IsOne("IDANOMAL")},
 };
 
 /// Live births: one file per state and year.

@@ -5,16 +5,16 @@
 namespace zelnora::sources::datasus {
 
 inline constexpr Column kSipniColumns[] = {
-    {"vaccination_event_id", kNotNull, NonEmptyText("ID_DOSE").OrRowNumber("VAC")},
-    {"vaccine_code", kNotNull, Text("COD_VACINA", "IMUNO").Or("00")},
-    {"vaccine_name", kNotNull, Text("DS_VACINA", "NOME_VAC").Or("VACINA PADRAO SUS")},
-    {"dose_order", kNotNull, Text("DOSE", "TP_DOSE").Or("D1")},
-    {"vaccination_date", kNotNull, Date("DT_VACINA", "DATA_APLIC").Or(kEpochDay)},
-    {"patient_municipality", kNotNull, Municipality("MUN_RESID", "CODMUNRES").Or("0000000")},
-    {"vaccination_facility_cnes", kNotNull, Text("CNES_ESTAB").Or("0000000")},
-    {"lot_number", kNullable, NonEmptyText("LOTE")},
+    {"vaccination_event_id", kNotNull, Text("ID_DOSE").OrRowNumber("VAC")},
+    {"vaccine_code", kNullable, Text("COD_VACINA", "IMUNO")},
+    {"vaccine_name", kNullable, Text("DS_VACINA", "NOME_VAC")},
+    {"dose_order", kNullable, Text("DOSE", "TP_DOSE")},
+    {"vaccination_date", kNullable, Date("DT_VACINA", "DATA_APLIC")},
+    {"patient_municipality", kNullable, Municipality("MUN_RESID", "CODMUNRES")},
+    {"vaccination_facility_cnes", kNullable, Text("CNES_ESTAB")},
+    {"lot_number", kNullable, Text("LOTE")},
     {"patient_age_years", kNullable, UInt8("IDADE")},
-    {"patient_sex", kNullable, Sex("SEXO").Or("U")},
+    {"patient_sex", kNullable, Sex("SEXO").OrUnknownSex()},
 };
 
 /// Vaccinations: one file per state and year.

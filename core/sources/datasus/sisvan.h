@@ -5,14 +5,14 @@
 namespace zelnora::sources::datasus {
 
 inline constexpr Column kSisvanColumns[] = {
-    {"assessment_id", kNotNull, NonEmptyText("ID_ACOMP").OrRowNumber("NUTRI")},
-    {"assessment_date", kNotNull, Date("DT_ACOMP").Or(kEpochDay)},
-    {"patient_municipality", kNotNull, Municipality("CO_MUNICIPIO_IBGE", "CODMUNRES").Or("0000000")},
+    {"assessment_id", kNotNull, Text("ID_ACOMP").OrRowNumber("NUTRI")},
+    {"assessment_date", kNullable, Date("DT_ACOMP")},
+    {"patient_municipality", kNullable, Municipality("CO_MUNICIPIO_IBGE", "CODMUNRES")},
     {"h3_index_res8", kNullable, Null(Output::kUInt64)},
-    {"age_months", kNotNull, UInt16("NU_IDADE_MESES").Or(0)},
-    {"sex", kNotNull, Sex("SG_SEXO").Or("U")},
-    {"weight_kg", kNotNull, Float32("NU_PESO").Or(0)},
-    {"height_cm", kNotNull, Float32("NU_ALTURA").Or(0)},
+    {"age_months", kNullable, UInt16("NU_IDADE_MESES")},
+    {"sex", kNotNull, Sex("SG_SEXO").OrUnknownSex()},
+    {"weight_kg", kNullable, Float32("NU_PESO")},
+    {"height_cm", kNullable, Float32("NU_ALTURA")},
     {"bmi", kNullable, BodyMassIndex("NU_IMC", "NU_PESO", "NU_ALTURA")},
     {"who_growth_classification", kNullable, Text("DS_FAIXA_IMC", "CLAS_ESTADO_NUTRICIONAL")},
 };

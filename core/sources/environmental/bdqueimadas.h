@@ -5,19 +5,15 @@
 
 namespace zelnora::sources::environmental {
 
-// A point in the Amazon near Coari (AM) stands in for a focus without
-// coordinates.
-inline constexpr Point kNearCoari{-3.4653, -62.2159};
-
 inline constexpr Column kBdQueimadasColumns[] = {
-    {"fire_event_id", kNotNull, NonEmptyText("ID_FOCO").OrRowNumber("FIRE")},
-    {"satellite_sensor", kNotNull, Text("SATELITE").Or("AQUA_M-T")},
-    {"detection_timestamp_utc", kNotNull, FixedTimestamp(kFixedObservationSeconds)},
-    {"latitude", kNotNull, Float64("LATITUDE").Or(kNearCoari.latitude)},
-    {"longitude", kNotNull, Float64("LONGITUDE").Or(kNearCoari.longitude)},
-    {"h3_index_res8", kNotNull, Cell(8, "LATITUDE", "LONGITUDE").Or(kNearCoari)},
-    {"municipality_code", kNotNull, Municipality("ID_MUNICIPIO").Or("0000000")},
-    {"biome_name", kNotNull, Text("BIOMA").Or("AMAZONIA")},
+    {"fire_event_id", kNotNull, Text("ID_FOCO").OrRowNumber("FIRE")},
+    {"satellite_sensor", kNullable, Text("SATELITE")},
+    {"detection_timestamp_utc", kNullable, Null(Output::kTimestamp)},
+    {"latitude", kNullable, Float64("LATITUDE")},
+    {"longitude", kNullable, Float64("LONGITUDE")},
+    {"h3_index_res8", kNullable, Cell(8, "LATITUDE", "LONGITUDE")},
+    {"municipality_code", kNullable, Municipality("ID_MUNICIPIO")},
+    {"biome_name", kNullable, Text("BIOMA")},
     {"fire_radiative_power_mw", kNullable, Float32("FRP")},
     {"estimated_pm25_ug_m3", kNullable, EstimatedPm25("PM25", "FRP")},
 };

@@ -5,17 +5,14 @@
 
 namespace zelnora::sources::environmental {
 
-// São Paulo (Praça da Sé) stands in for a station without coordinates.
-inline constexpr Point kPracaDaSe{-23.55052, -46.6333};
-
 // The same columns as the reanalysis grid of global.copernicus_era5, so
 // station and grid observations stack into one table.
 inline constexpr Column kInmetColumns[] = {
-    {"station_or_grid_id", kNotNull, Text("CD_ESTACAO").Or("A001")},
-    {"timestamp_utc", kNotNull, FixedTimestamp(kFixedObservationSeconds)},
-    {"latitude", kNotNull, Float64("VL_LATITUDE").Or(kPracaDaSe.latitude)},
-    {"longitude", kNotNull, Float64("VL_LONGITUDE").Or(kPracaDaSe.longitude)},
-    {"h3_index_res7", kNotNull, Cell(7, "VL_LATITUDE", "VL_LONGITUDE").Or(kPracaDaSe)},
+    {"station_or_grid_id", kNotNull, Text("CD_ESTACAO").OrRowNumber("INMET")},
+    {"timestamp_utc", kNullable, Null(Output::kTimestamp)},
+    {"latitude", kNullable, Float64("VL_LATITUDE")},
+    {"longitude", kNullable, Float64("VL_LONGITUDE")},
+    {"h3_index_res7", kNullable, Cell(7, "VL_LATITUDE", "VL_LONGITUDE")},
     {"temperature_mean_c", kNullable, Float32("TEM_MED")},
     {"temperature_max_c", kNullable, Float32("TEM_MAX")},
     {"temperature_min_c", kNullable, Float32("TEM_MIN")},

@@ -6,13 +6,13 @@
 namespace zelnora::sources::environmental {
 
 inline constexpr Column kSisaguaColumns[] = {
-    {"sample_id", kNotNull, NonEmptyText("ID_AMOSTRA", "NU_AMOSTRA").OrRowNumber("WATER")},
-    {"collection_date", kNotNull, Date("DT_COLETA").Or(kEpochDay)},
-    {"municipality_code", kNotNull, Municipality("CO_IBGE_MUNICIPIO").Or("0000000")},
-    {"water_supply_system_id", kNotNull, Text("CO_SISTEMA_ABASTECIMENTO").Or("SAA01")},
-    {"sampling_point_type", kNotNull, Text("TP_PONTO_COLETA").Or("REDE_DISTRIBUICAO")},
-    {"total_coliforms_detected", kNotNull, Flag("ST_COLIFORMES_TOTAIS").Or(false)},
-    {"escherichia_coli_detected", kNotNull, Flag("ST_E_COLI").Or(false)},
+    {"sample_id", kNotNull, Text("ID_AMOSTRA", "NU_AMOSTRA").OrRowNumber("WATER")},
+    {"collection_date", kNullable, Date("DT_COLETA")},
+    {"municipality_code", kNullable, Municipality("CO_IBGE_MUNICIPIO")},
+    {"water_supply_system_id", kNullable, Text("CO_SISTEMA_ABASTECIMENTO")},
+    {"sampling_point_type", kNullable, Text("TP_PONTO_COLETA")},
+    {"total_coliforms_detected", kNullable, Flag("ST_COLIFORMES_TOTAIS")},
+    {"escherichia_coli_detected", kNullable, Flag("ST_E_COLI")},
     {"free_residual_chlorine_mg_l", kNullable, Float32("VL_CLORO_RESIDUAL")},
     {"turbidity_ntu", kNullable, Float32("VL_TURBIDEZ")},
     {"fluoride_mg_l", kNullable, Float32("VL_FLUORETO")},

@@ -6,15 +6,14 @@
 namespace zelnora::sources::global {
 
 // The same columns as the INMET station observations, so station and grid
-// observations stack into one table. The mean 2 m temperature of a grid
-// cell that reports none is taken as 24 °C.
+// observations stack into one table.
 inline constexpr Column kCopernicusEra5Columns[] = {
-    {"station_or_grid_id", kNotNull, NonEmptyText("cell_id", "grid_id").OrRowNumber("ERA5")},
-    {"timestamp_utc", kNotNull, FixedTimestamp(kFixedObservationSeconds)},
-    {"latitude", kNotNull, Float64("latitude", "lat").Or(0)},
-    {"longitude", kNotNull, Float64("longitude", "lon").Or(0)},
-    {"h3_index_res7", kNotNull, Cell(7, "latitude", "longitude").Or({0, 0})},
-    {"temperature_mean_c", kNullable, Float32("t2m_c", "temp_mean").Or(24)},
+    {"station_or_grid_id", kNotNull, Text("cell_id", "grid_id").OrRowNumber("ERA5")},
+    {"timestamp_utc", kNullable, Null(Output::kTimestamp)},
+    {"latitude", kNullable, Float64("latitude", "lat")},
+    {"longitude", kNullable, Float64("longitude", "lon")},
+    {"h3_index_res7", kNullable, Cell(7, "latitude", "longitude")},
+    {"temperature_mean_c", kNullable, Float32("t2m_c", "temp_mean")},
     {"temperature_max_c", kNullable, Float32("t2m_max")},
     {"temperature_min_c", kNullable, Float32("t2m_min")},
     {"relative_humidity_percent", kNullable, Float32("rh")},

@@ -6,16 +6,16 @@
 namespace zelnora::sources::global {
 
 inline constexpr Column kIhmeGbdColumns[] = {
-    {"measure_name", kNotNull, Text("measure_name", "MEASURE").Or("DALYs")},
-    {"cause_code", kNotNull, Text("cause_id", "CAUSE_CODE").Or("B.1")},
-    {"cause_name", kNotNull, Text("cause_name", "CAUSE").Or("Cardiovascular diseases")},
-    {"country_iso3", kNotNull, Text("location_id", "COUNTRY").Or("BRA")},
+    {"measure_name", kNullable, Text("measure_name", "MEASURE")},
+    {"cause_code", kNullable, Text("cause_id", "CAUSE_CODE")},
+    {"cause_name", kNullable, Text("cause_name", "CAUSE")},
+    {"country_iso3", kNullable, Text("location_id", "COUNTRY")},
     {"subnational_code", kNullable, Text("subnational_id", "STATE")},
-    {"year", kNotNull, UInt16("year", "ANO").Or(2021)},
-    {"age_group_id", kNotNull, UInt8("age_id", "AGE_GROUP").Or(22)},
-    {"sex", kNotNull, Text("sex_id", "SEXO").Or("Both")},
-    {"metric_value", kNotNull, Float64("val", "VALOR").Or(0)},
-    {"metric_rate_per_100k", kNotNull, Float64("rate", "TAXA").Or(0)},
+    {"year", kNullable, UInt16("year", "ANO")},
+    {"age_group_id", kNullable, UInt8("age_id", "AGE_GROUP")},
+    {"sex", kNullable, Text("sex_id", "SEXO")},
+    {"metric_value", kNullable, Float64("val", "VALOR")},
+    {"metric_rate_per_100k", kNullable, Float64("rate", "TAXA")},
 };
 
 /// Burden-of-disease estimates.

@@ -6,16 +6,16 @@
 namespace zelnora::sources::global {
 
 inline constexpr Column kPahoPlisaColumns[] = {
-    {"report_id", kNotNull, NonEmptyText("report_id", "id").OrRowNumber("PLISA")},
-    {"disease_name", kNotNull, Text("disease", "agravo").Or("Dengue")},
-    {"country_iso3", kNotNull, Text("country_code", "iso3").Or("BRA")},
+    {"report_id", kNotNull, Text("report_id", "id").OrRowNumber("PLISA")},
+    {"disease_name", kNullable, Text("disease", "agravo")},
+    {"country_iso3", kNullable, Text("country_code", "iso3")},
     {"subnational_iso", kNullable, Text("subnational_code", "state")},
-    {"epidemiological_year", kNotNull, UInt16("epi_year", "ano").Or(2024)},
-    {"epidemiological_week", kNotNull, UInt8("epi_week", "se").Or(1)},
-    {"suspected_cases", kNotNull, UInt32("suspected", "casos_suspeitos").Or(0)},
-    {"confirmed_cases", kNotNull, UInt32("confirmed", "casos_confirmados").Or(0)},
-    {"severe_cases", kNotNull, UInt32("severe", "casos_graves").Or(0)},
-    {"deaths", kNotNull, UInt32("deaths", "obitos").Or(0)},
+    {"epidemiological_year", kNullable, UInt16("epi_year", "ano")},
+    {"epidemiological_week", kNullable, UInt8("epi_week", "se")},
+    {"suspected_cases", kNullable, UInt32("suspected", "casos_suspeitos")},
+    {"confirmed_cases", kNullable, UInt32("confirmed", "casos_confirmados")},
+    {"severe_cases", kNullable, UInt32("severe", "casos_graves")},
+    {"deaths", kNullable, UInt32("deaths", "obitos")},
 };
 
 /// Arbovirus case reports of the Americas.

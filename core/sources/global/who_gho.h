@@ -11,15 +11,13 @@ namespace zelnora::sources::global {
 // none.
 inline constexpr std::string_view kDefaultIndicator = "WHOSIS_000001";
 
-// The indicator code column falls back to the fixed default, not to the
-// indicator the request asked for.
 inline constexpr Column kWhoGhoColumns[] = {
-    {"indicator_code", kNotNull, Text("IndicatorCode").Or(kDefaultIndicator)},
-    {"indicator_name", kNotNull, Text("IndicatorName").Or("Life expectancy at birth (years)")},
-    {"country_iso3", kNotNull, Text("SpatialDim", "Country").Or("GLOBAL")},
-    {"reference_year", kNotNull, UInt16("TimeDim", "Year").Or(2023)},
+    {"indicator_code", kNullable, Text("IndicatorCode")},
+    {"indicator_name", kNullable, Text("IndicatorName")},
+    {"country_iso3", kNullable, Text("SpatialDim", "Country")},
+    {"reference_year", kNullable, UInt16("TimeDim", "Year")},
     {"sex", kNullable, Text("Dim1", "Sex")},
-    {"numeric_value", kNotNull, Float64("NumericValue", "Value").Or(0)},
+    {"numeric_value", kNullable, Float64("NumericValue", "Value")},
     {"low_bound_value", kNullable, Float64("Low")},
     {"high_bound_value", kNullable, Float64("High")},
     {"sdg_target_id", kNullable, Text("SDGTarget")},

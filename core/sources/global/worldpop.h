@@ -8,14 +8,14 @@ namespace zelnora::sources::global {
 // The cell reads only latitude and longitude; the alternative names y and x
 // feed the coordinate columns alone.
 inline constexpr Column kWorldPopColumns[] = {
-    {"grid_cell_id", kNotNull, NonEmptyText("cell_id", "pixel_id").OrRowNumber("WPOP")},
-    {"country_iso3", kNotNull, Text("iso3", "country").Or("BRA")},
-    {"h3_index_res8", kNotNull, Cell(8, "latitude", "longitude").Or({0, 0})},
-    {"latitude", kNotNull, Float64("latitude", "y").Or(0)},
-    {"longitude", kNotNull, Float64("longitude", "x").Or(0)},
-    {"year", kNotNull, UInt16("year", "ano").Or(2020)},
-    {"estimated_population_count", kNotNull, Float64("population", "pop").Or(0)},
-    {"population_density_sq_km", kNotNull, Float64("density", "pop_density").Or(0)},
+    {"grid_cell_id", kNotNull, Text("cell_id", "pixel_id").OrRowNumber("WPOP")},
+    {"country_iso3", kNullable, Text("iso3", "country")},
+    {"h3_index_res8", kNullable, Cell(8, "latitude", "longitude")},
+    {"latitude", kNullable, Float64("latitude", "y")},
+    {"longitude", kNullable, Float64("longitude", "x")},
+    {"year", kNullable, UInt16("year", "ano")},
+    {"estimated_population_count", kNullable, Float64("population", "pop")},
+    {"population_density_sq_km", kNullable, Float64("density", "pop_density")},
 };
 
 /// Gridded population.

@@ -1,7 +1,12 @@
 #include "sources/mapping/codes.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <system_error>
+
+#include "health/ibge.h"
 
 namespace zelnora::sources::codes {
 namespace {
@@ -16,16 +21,48 @@ std::optional<char> SingleByte(std::string_view code) noexcept {
 }
 
 // The amount of a SIM age code: its last two bytes as an unsigned number,
-// a '+' sign allowed in front; anything else counts as zero.
-std::uint16_t SimAgeAmount(std::string_view digits) noexcept {
+// a '+' sign allowed in front.
+std::optional<std::uint16_t> SimAgeAmount(std::string_view digits) noexcept {
   if (digits.starts_with('+')) digits.remove_prefix(1);
   std::uint16_t amount = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), amount);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return 0;
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return amount;
 }
 
+// The IBGE codes of the 27 federative units, the first two digits of every
+// municipality code.
+constexpr std::array<std::string_view, 27> kStateCodes = {
+    "11", "12", "13", "14", "15", "16", "17", "21", "22", "23", "24", "25", "26", "27",
+    "28", "29", "31", "32", "33", "35", "41", "42", "43", "50", "51", "52", "53"};
+
+bool AllZeros(std::string_view digits) noexcept {
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c == '0'; });
+}
+
+std::optional<float> Finite(float value) noexcept {
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+std::optional<std::string> MunicipalityCode(std::string_view code) {
+  if (code.size() != 6 && code.size() != 7) return std::nullopt;
+  const std::string_view state = code.substr(0, 2);
+  if (std::find(kStateCodes.begin(), kStateCodes.end(), state) == kStateCodes.end()) return std::nullopt;
+  // The state's own digits followed by zeros: no municipality of it. All
+  // zeros and all nines start with no state, so the check above drops them.
+  if (AllZeros(code.substr(2))) return std::nullopt;
+  Result<std::string> harmonized = ibge::HarmonizeCode(code);
+  if (!harmonized) return std::nullopt;
+  return *std::move(harmonized);
+}
+
+std::optional<std::string_view> Diagnosis(std::string_view code) noexcept {
+  if (code.empty() || code == "0000") return std::nullopt;
+  return code;
+}
 
 std::optional<std::string_view> SexCode(std::string_view code) noexcept {
   switch (SingleByte(code).value_or('\0')) {
@@ -56,7 +93,8 @@ std::optional<std::string_view> DeliveryType(std::string_view code) noexcept {
   }
 }
 
-std::string_view CancerType(std::string_view exam_type) noexcept {
+std::optional<std::string_view> CancerType(std::string_view exam_type) noexcept {
+  if (exam_type.empty()) return std::nullopt;
   if (exam_type.find("CITO") != std::string_view::npos || exam_type.find("COLO") != std::string_view::npos) {
     return "CERVICAL";
   }
@@ -67,9 +105,10 @@ std::optional<std::uint16_t> SimAgeYears(std::optional<std::string_view> code) n
   if (!code || code->size() != 3 || *code == "000" || *code == "999") return std::nullopt;
   const char unit = code->front();
   if (unit < '0' || unit > '5') return std::nullopt;
-  const std::uint16_t amount = SimAgeAmount(code->substr(1));
+  const auto amount = SimAgeAmount(code->substr(1));
+  if (!amount) return std::nullopt;
   if (unit == '4') return amount;
-  if (unit == '5') return static_cast<std::uint16_t>(100 + amount);
+  if (unit == '5') return static_cast<std::uint16_t>(100 + *amount);
   return 0;
 }
 
@@ -81,18 +120,18 @@ std::optional<std::uint16_t> SinanAgeYears(std::optional<std::uint32_t> code) no
 
 std::optional<float> BodyMassIndex(std::optional<double> recorded, std::optional<double> weight_kg,
                                    std::optional<double> height_cm) noexcept {
-  if (recorded) return static_cast<float>(*recorded);
+  if (recorded) return Finite(static_cast<float>(*recorded));
   if (!weight_kg || !height_cm) return std::nullopt;
   const auto height = static_cast<float>(*height_cm);
   if (!(height > 0.0F)) return std::nullopt;
   const float metres = height / 100.0F;
-  return static_cast<float>(*weight_kg) / (metres * metres);
+  return Finite(static_cast<float>(*weight_kg) / (metres * metres));
 }
 
 std::optional<float> EstimatedPm25(std::optional<double> measured,
                                    std::optional<double> fire_radiative_power) noexcept {
-  if (measured) return static_cast<float>(*measured);
-  if (fire_radiative_power) return static_cast<float>(*fire_radiative_power) * kPm25PerFrpMegawatt;
+  if (measured) return Finite(static_cast<float>(*measured));
+  if (fire_radiative_power) return Finite(static_cast<float>(*fire_radiative_power) * kPm25PerFrpMegawatt);
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The publishers' codes that canonical columns translate, one cell at a
@@ -9,6 +10,18 @@
 // accessors read (nothing when a cell is absent, null or unreadable). Each
 // gives nothing for a value it does not translate.
 namespace zelnora::sources::codes {
+
+/// The 7-digit IBGE form of a 6- or 7-digit municipality code (a 7-digit
+/// code must carry its check digit). Nothing for a code that is not one,
+/// whose first two digits are no state's, or that is one of the publishers'
+/// "ignored" markers: all zeros, all nines, or a state followed only by
+/// zeros. Such a code names no municipality, and giving it a check digit
+/// would make one up.
+std::optional<std::string> MunicipalityCode(std::string_view code);
+
+/// An ICD-10 code as stored; nothing for "0000", the publishers' "no
+/// diagnosis", and for an empty text.
+std::optional<std::string_view> Diagnosis(std::string_view code) noexcept;
 
 /// "M" from "1" or "M", "F" from "2" or "F": the one-byte sex codes.
 std::optional<std::string_view> SexCode(std::string_view code) noexcept;
@@ -20,13 +33,14 @@ std::optional<std::string_view> RaceName(std::string_view code) noexcept;
 std::optional<std::string_view> DeliveryType(std::string_view code) noexcept;
 
 /// "CERVICAL" for cytology and colposcopy exams (a type containing "CITO"
-/// or "COLO", case-sensitive), "BREAST" for the others.
-std::string_view CancerType(std::string_view exam_type) noexcept;
+/// or "COLO", case-sensitive), "BREAST" for the others; nothing for an
+/// empty type.
+std::optional<std::string_view> CancerType(std::string_view exam_type) noexcept;
 
 /// Age in years from the SIM three-byte age code: a unit digit (0 to 3
 /// minutes, hours, days, months: under one year; 4 years; 5 a hundred years
-/// and more) and a two-digit amount. "000", "999" and units outside 0 to 5
-/// mean the age is unknown.
+/// and more) and a two-digit amount. "000", "999", units outside 0 to 5 and
+/// an amount that is not a number mean the age is unknown.
 std::optional<std::uint16_t> SimAgeYears(std::optional<std::string_view> code) noexcept;
 
 /// Age in years from the SINAN coded age: the thousands digit is the unit
@@ -34,13 +48,14 @@ std::optional<std::uint16_t> SimAgeYears(std::optional<std::string_view> code) n
 std::optional<std::uint16_t> SinanAgeYears(std::optional<std::uint32_t> code) noexcept;
 
 /// Body-mass index: the recorded index when there is one, otherwise weight
-/// (kg) over the square of height (cm) in metres, in 32-bit arithmetic.
+/// (kg) over the square of height (cm) in metres, in 32-bit arithmetic;
+/// nothing when the result is not finite.
 std::optional<float> BodyMassIndex(std::optional<double> recorded, std::optional<double> weight_kg,
                                    std::optional<double> height_cm) noexcept;
 
 /// PM2.5 in µg/m³ of a fire focus: the measured value when there is one,
 /// otherwise an estimate from the fire radiative power (MW), in 32-bit
-/// arithmetic.
+/// arithmetic; nothing when the result is not finite.
 std::optional<float> EstimatedPm25(std::optional<double> measured,
                                    std::optional<double> fire_radiative_power) noexcept;
 

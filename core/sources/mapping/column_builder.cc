@@ -6,13 +6,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <tuple>
 #include <type_traits>
 
 #include "health/h3_cell.h"
-#include "health/ibge.h"
+#include "health/ontology.h"
 #include "sources/mapping/codes.h"
 
 namespace zelnora::sources {
@@ -66,16 +67,6 @@ Built Fill(Builder&& builder, std::int64_t rows, std::int64_t text_bytes_per_row
   return builder.Finish();
 }
 
-// As `Fill`, with `fallback` in place of the rows `value_at` gives nothing
-// for; without a fallback those rows are nulls.
-template <typename Builder, typename ValueAt, typename Value>
-Built FillOr(Builder&& builder, std::int64_t rows, std::int64_t text_bytes_per_row, ValueAt&& value_at,
-             std::optional<Value> fallback) {
-  if (!fallback) return Fill(std::forward<Builder>(builder), rows, text_bytes_per_row, value_at);
-  return Fill(std::forward<Builder>(builder), rows, text_bytes_per_row,
-              [&value_at, otherwise = *fallback](std::int64_t row) { return value_at(row).value_or(otherwise); });
-}
-
 // The publisher columns of a rule, looked up once per table; a column the
 // table lacks (or a name left empty) is a null pointer, which every
 // accessor reads as nothing.
@@ -88,13 +79,14 @@ class InputColumns {
   const arrow::Array* second() const noexcept { return second_; }
   const arrow::Array* third() const noexcept { return third_; }
 
-  /// The value of `first` for `row`, else that of `second`. One named
-  /// result, returned without a copy: a copied optional is stored and read
-  /// back piecewise, which stalls every row.
+  /// The value of `first` for `row`, else that of `second`, else that of
+  /// `third`. One named result, returned without a copy: a copied optional
+  /// is stored and read back piecewise, which stalls every row.
   template <auto kAccessor>
   auto FirstOf(std::int64_t row) const {
     auto value = kAccessor(first_, row);
     if (!value) value = kAccessor(second_, row);
+    if (!value && third_ != nullptr) value = kAccessor(third_, row);
     return value;
   }
 
@@ -118,6 +110,16 @@ class InputColumns {
   const arrow::Array* third_;
 };
 
+// What a sex column holds for a sex the record does not state.
+constexpr std::string_view kUnknownSex = "U";
+
+// The text of `value`, kept in `storage` so that the view outlives it.
+std::optional<std::string_view> Kept(std::optional<std::string> value, std::string& storage) {
+  if (!value) return std::nullopt;
+  storage = *std::move(value);
+  return storage;
+}
+
 template <typename Value, typename From>
 std::optional<Value> Narrowed(std::optional<From> value) {
   if (!value) return std::nullopt;
@@ -140,24 +142,23 @@ class ColumnBuilder {
 
   Built operator()(const TextRule& rule) const {
     const InputColumns columns(table_, rule.inputs);
-    auto verbatim = [](std::string_view text) -> std::optional<std::string_view> { return text; };
+    auto non_empty = [](std::string_view text) -> std::optional<std::string_view> {
+      if (text.empty()) return std::nullopt;
+      return text;
+    };
+    std::string code;
     switch (rule.code) {
-      case TextCode::kVerbatim: return Texts(rule, columns, kShortTextBytes, verbatim);
-      case TextCode::kNonEmpty:
-        return Texts(rule, columns, kShortTextBytes, [](std::string_view text) -> std::optional<std::string_view> {
-          if (text.empty()) return std::nullopt;
-          return text;
+      case TextCode::kNonEmpty: return Texts(rule, columns, kShortTextBytes, non_empty);
+      case TextCode::kMunicipality:
+        return Texts(rule, columns, kMunicipalityBytes, [&code](std::string_view text) -> std::optional<std::string_view> {
+          return Kept(codes::MunicipalityCode(text), code);
         });
-      case TextCode::kMunicipality: {
-        std::string code;
-        auto harmonized = [&code](std::string_view text) -> std::optional<std::string_view> {
-          Result<std::string> harmonized_code = ibge::HarmonizeCode(text);
-          if (!harmonized_code) return std::nullopt;
-          code = std::move(*harmonized_code);
-          return code;
-        };
-        return Texts(rule, columns, kMunicipalityBytes, harmonized);
-      }
+      case TextCode::kDiagnosis:
+        return Texts(rule, columns, kShortTextBytes, [](std::string_view text) { return codes::Diagnosis(text); });
+      case TextCode::kIcd11:
+        return Texts(rule, columns, kShortTextBytes, [&code](std::string_view text) -> std::optional<std::string_view> {
+          return Kept(ontology::MapIcd10ToIcd11(text), code);
+        });
       case TextCode::kSex:
         return Texts(rule, columns, kSexBytes, [](std::string_view code) { return codes::SexCode(code); });
       case TextCode::kRace:
@@ -165,11 +166,9 @@ class ColumnBuilder {
       case TextCode::kDeliveryType:
         return Texts(rule, columns, kShortTextBytes, [](std::string_view code) { return codes::DeliveryType(code); });
       case TextCode::kCancerType:
-        return Texts(rule, columns, kShortTextBytes, [](std::string_view type) -> std::optional<std::string_view> {
-          return codes::CancerType(type);
-        });
+        return Texts(rule, columns, kShortTextBytes, [](std::string_view type) { return codes::CancerType(type); });
     }
-    return Texts(rule, columns, kShortTextBytes, verbatim);
+    return Texts(rule, columns, kShortTextBytes, non_empty);
   }
 
   Built operator()(const NumberRule& rule) const {
@@ -209,7 +208,8 @@ class ColumnBuilder {
       return Flags(rule, [&](std::int64_t row) { return columns.FirstOf<FlagValue>(row); });
     }
     // Some layouts store these codes as one-digit numeric fields, which
-    // decode as integers: their 1 is the same answer.
+    // decode as integers: their 1 is the same answer. A blank code is no
+    // answer at all.
     const arrow::Array* column = columns.first();
     const bool numeric = column != nullptr && column->type_id() != arrow::Type::STRING;
     return Flags(rule, [&](std::int64_t row) -> std::optional<bool> {
@@ -219,25 +219,18 @@ class ColumnBuilder {
         return *code == 1;
       }
       const auto code = TextValue(column, row);
-      if (!code) return std::nullopt;
+      if (!code || code->empty()) return std::nullopt;
       return *code == "1";
     });
   }
 
   Built operator()(const CellRule& rule) const {
     const InputColumns columns(table_, {rule.latitude, rule.longitude});
-    if (rule.fallback) {
-      // Each coordinate a row lacks is taken from the fallback point.
-      return Fill(arrow::UInt64Builder(), rows_, 0, [&columns, &rule, point = *rule.fallback](std::int64_t row) {
-        return h3::CellOfPointOrZero(rule.resolution, RealValue(columns.first(), row).value_or(point.latitude),
-                                     RealValue(columns.second(), row).value_or(point.longitude));
-      });
-    }
     return Fill(arrow::UInt64Builder(), rows_, 0, [&](std::int64_t row) -> std::optional<std::uint64_t> {
       const auto latitude = RealValue(columns.first(), row);
       const auto longitude = RealValue(columns.second(), row);
       if (!latitude || !longitude) return std::nullopt;
-      return h3::CellOfPointOrZero(rule.resolution, *latitude, *longitude);
+      return h3::TryCellOfPoint(rule.resolution, *latitude, *longitude);
     });
   }
 
@@ -248,10 +241,6 @@ class ColumnBuilder {
     }
     if (const auto* flag = std::get_if<bool>(&rule.value)) {
       return Fill(arrow::BooleanBuilder(), rows_, 0, [flag = *flag](std::int64_t) { return flag; });
-    }
-    if (const auto* seconds = std::get_if<std::int64_t>(&rule.value)) {
-      return Fill(arrow::TimestampBuilder(ArrowType(Output::kTimestamp), arrow::default_memory_pool()), rows_, 0,
-                  [seconds = *seconds](std::int64_t) { return seconds; });
     }
     return arrow::MakeArrayOfNull(ArrowType(rule.output), rows_);
   }
@@ -269,25 +258,23 @@ class ColumnBuilder {
     };
     switch (rule.otherwise) {
       case TextRule::Otherwise::kNull: return Fill(arrow::StringBuilder(), rows_, bytes_per_row, translated);
-      case TextRule::Otherwise::kFallback:
-        return FillOr(arrow::StringBuilder(), rows_,
-                      std::max(bytes_per_row, static_cast<std::int64_t>(rule.fallback.size())), translated,
-                      std::optional(rule.fallback));
+      case TextRule::Otherwise::kUnknown:
+        return Fill(arrow::StringBuilder(), rows_, bytes_per_row,
+                    [&](std::int64_t row) { return translated(row).value_or(kUnknownSex); });
       case TextRule::Otherwise::kRowNumber: break;
     }
     std::string row_number;
     return Fill(arrow::StringBuilder(), rows_, kIdentifierBytes, [&](std::int64_t row) -> std::string_view {
       if (const auto text = translated(row)) return *text;
-      row_number = fmt::format("{}_{}", rule.fallback, first_row_ + row);
+      row_number = fmt::format("{}_{}", rule.prefix, first_row_ + row);
       return row_number;
     });
   }
 
-  // A numeric or date column: the value read, else the rule's fallback.
+  // A numeric or date column: the value read, else null.
   template <Output kOutput, typename ValueAt>
-  Built Numbers(const NumberRule& rule, ValueAt&& value_at) const {
-    using Builder = BuilderOf<kOutput>;
-    return FillOr(Builder(), rows_, 0, value_at, Narrowed<typename Builder::value_type>(rule.fallback));
+  Built Numbers(const NumberRule&, ValueAt&& value_at) const {
+    return Fill(BuilderOf<kOutput>(), rows_, 0, value_at);
   }
 
   // An unsigned column: the first integer read that fits its type.
@@ -299,16 +286,21 @@ class ColumnBuilder {
     });
   }
 
-  // A real column, rounded to the precision of its type.
+  // A real column, rounded to the precision of its type; a value beyond the
+  // type's range would round to an infinity, which no file holds: null.
   template <Output kOutput>
   Built Reals(const NumberRule& rule, const InputColumns& columns) const {
     using Value = typename BuilderOf<kOutput>::value_type;
-    return Numbers<kOutput>(rule, [&](std::int64_t row) { return Narrowed<Value>(columns.FirstOf<RealValue>(row)); });
+    return Numbers<kOutput>(rule, [&](std::int64_t row) -> std::optional<Value> {
+      const auto value = Narrowed<Value>(columns.FirstOf<RealValue>(row));
+      if (!value || !std::isfinite(*value)) return std::nullopt;
+      return value;
+    });
   }
 
   template <typename ValueAt>
-  Built Flags(const FlagRule& rule, ValueAt&& value_at) const {
-    return FillOr(arrow::BooleanBuilder(), rows_, 0, value_at, rule.fallback);
+  Built Flags(const FlagRule&, ValueAt&& value_at) const {
+    return Fill(arrow::BooleanBuilder(), rows_, 0, value_at);
   }
 
   const DecodedTable& table_;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <variant>
 
@@ -9,11 +8,18 @@
 // as data. A rule says what it reads (which publisher columns, through which
 // row accessor), what it makes of the value read (kept as it is, or
 // translated from a publisher's code), and what a row gives when nothing is
-// read: null unless the rule names a fallback. Rules never fail on data.
+// read. Rules never fail on data.
 //
-// Rules are constants: every helper below runs while compiling, so a rule
-// that contradicts itself (a fallback outside its column's type, a column
-// declared not null over a rule that can give null) does not build.
+// A value the publisher did not give is null: the column is absent, the
+// cell blank, or what it holds is unreadable (not a date, not a number, out
+// of the column type's range, not finite, a code outside its vocabulary).
+// No rule invents a value in its place: an epidemiologist counts what the
+// table says. Only record identifiers have a stand-in, the row number after
+// a prefix that marks it as one, and a sex column its own "U" for a sex the
+// record does not state.
+//
+// Rules are constants: every helper below runs while compiling, so a column
+// declared not null over a rule that can give null does not build.
 namespace zelnora::sources {
 
 /// The value type of a canonical column; both its schema field and its
@@ -33,9 +39,10 @@ enum class Output : std::uint8_t {
 };
 
 /// The publisher columns a rule reads. A rule that reads one value per row
-/// takes it from `first`, and from `second` for a row where `first` gives
-/// nothing (no such column, a null, or a value its accessor cannot read).
-/// Rules that combine several values give each column its own role.
+/// takes it from `first`, from `second` for a row where `first` gives
+/// nothing (no such column, a null, or a value its accessor cannot read),
+/// and from `third` where both give nothing. Rules that combine several
+/// values give each column its own role.
 struct Inputs {
   std::string_view first = {};
   std::string_view second = {};
@@ -44,12 +51,15 @@ struct Inputs {
 
 /// What a text rule makes of the trimmed text it reads.
 enum class TextCode : std::uint8_t {
-  /// The text as read, an empty one included.
-  kVerbatim,
   /// The text as read; an empty text counts as nothing read.
   kNonEmpty,
-  /// The 7-digit IBGE form of a 6- or 7-digit municipality code.
+  /// The 7-digit IBGE form of a 6- or 7-digit municipality code; nothing
+  /// for a code that names no municipality.
   kMunicipality,
+  /// An ICD-10 code; "0000", the publishers' "no diagnosis", is nothing.
+  kDiagnosis,
+  /// The engine's ICD-11 translation of an ICD-10 code, where it has one.
+  kIcd11,
   /// "M" or "F" from a one-byte sex code.
   kSex,
   /// The IBGE colour/race category of a one-byte code.
@@ -64,23 +74,22 @@ enum class TextCode : std::uint8_t {
 struct TextRule {
   /// What a row gives when nothing is read, or the code does not translate
   /// what is.
-  enum class Otherwise : std::uint8_t { kNull, kFallback, kRowNumber };
+  enum class Otherwise : std::uint8_t { kNull, kUnknown, kRowNumber };
 
-  TextCode code = TextCode::kVerbatim;
+  TextCode code = TextCode::kNonEmpty;
   Inputs inputs;
   Otherwise otherwise = Otherwise::kNull;
-  /// The fallback text, or the prefix of the row number.
-  std::string_view fallback = {};
+  /// The prefix of the row number.
+  std::string_view prefix = {};
 
-  /// `text` where the rule gives nothing.
-  consteval TextRule Or(std::string_view text) const {
-    return {code, inputs, Otherwise::kFallback, text};
-  }
   /// `prefix`, "_" and the row's number within the fetch where the rule
   /// gives nothing: an identifier for a row that has none.
-  consteval TextRule OrRowNumber(std::string_view prefix) const {
-    return {code, inputs, Otherwise::kRowNumber, prefix};
+  consteval TextRule OrRowNumber(std::string_view row_prefix) const {
+    return {code, inputs, Otherwise::kRowNumber, row_prefix};
   }
+  /// "U" where the rule gives nothing: a sex column's own category for a
+  /// sex the record does not state, which claims nothing about the person.
+  consteval TextRule OrUnknownSex() const { return {code, inputs, Otherwise::kUnknown}; }
 };
 
 /// What a number rule reads, and what it makes of it.
@@ -109,36 +118,14 @@ struct NumberRule {
   NumberCode code;
   Output output;
   Inputs inputs;
-  std::optional<double> fallback = {};
-
-  /// `value` where the rule gives nothing; it must be a value of the output.
-  consteval NumberRule Or(double value) const {
-    if (!Holds(output, value)) throw "the fallback is not a value of the column's type";
-    return {code, output, inputs, value};
-  }
-
- private:
-  static consteval bool Holds(Output output, double value) {
-    const auto whole_within = [value](double limit) {
-      return value >= 0 && value <= limit && value == static_cast<double>(static_cast<std::uint64_t>(value));
-    };
-    switch (output) {
-      case Output::kUInt8: return whole_within(255);
-      case Output::kUInt16: return whole_within(65535);
-      case Output::kUInt32: return whole_within(4294967295.0);
-      case Output::kDate: return value == static_cast<double>(static_cast<std::int32_t>(value));
-      case Output::kFloat32:
-      case Output::kFloat64: return true;
-      default: return false;
-    }
-  }
 };
 
 /// What a flag rule reads.
 enum class FlagCode : std::uint8_t {
   /// A yes/no word or a boolean.
   kYesNo,
-  /// Whether the code is exactly 1 (the text "1", or the number).
+  /// Whether a code that is there (not blank) is exactly 1 (the text "1",
+  /// or the number).
   kIsOne,
 };
 
@@ -146,57 +133,37 @@ enum class FlagCode : std::uint8_t {
 struct FlagRule {
   FlagCode code = FlagCode::kYesNo;
   Inputs inputs;
-  std::optional<bool> fallback = {};
-
-  consteval FlagRule Or(bool value) const { return {code, inputs, value}; }
 };
 
-/// A point in degrees.
-struct Point {
-  double latitude;
-  double longitude;
-};
-
-/// The H3 cell of a point read from two columns; 0 when a coordinate is not
-/// finite.
+/// The H3 cell of a point read from two columns; null where a coordinate is
+/// missing or the point has no cell.
 struct CellRule {
   std::uint8_t resolution;
   std::string_view latitude;
   std::string_view longitude;
-  /// The coordinates taken, each on its own, for a row where a column gives
-  /// none; without it such a row has a null cell.
-  std::optional<Point> fallback = {};
-
-  consteval CellRule Or(Point point) const { return {resolution, latitude, longitude, point}; }
 };
 
 /// One value in every row, or null in every row.
 struct FixedRule {
   Output output;
-  /// Nothing (a null), a text, a flag, or seconds of a timestamp.
-  std::variant<std::monostate, std::string_view, bool, std::int64_t> value;
+  /// Nothing (a null), a text or a flag.
+  std::variant<std::monostate, std::string_view, bool> value;
 };
 
 using ColumnRule = std::variant<TextRule, NumberRule, FlagRule, CellRule, FixedRule>;
 
-/// The day number of 1970-01-01.
-inline constexpr double kEpochDay = 0;
-
-/// Seconds since the epoch of 2024-01-01T00:00:00Z: the observation time the
-/// weather and fire sources stamp on every row, whatever their data holds.
-inline constexpr std::int64_t kFixedObservationSeconds = 1704067200;
-
 // The rules, as the source tables write them.
 
 consteval TextRule Text(std::string_view first, std::string_view second = {}) {
-  return {TextCode::kVerbatim, {first, second}};
-}
-consteval TextRule NonEmptyText(std::string_view first, std::string_view second = {}) {
   return {TextCode::kNonEmpty, {first, second}};
 }
 consteval TextRule Municipality(std::string_view first, std::string_view second = {}) {
   return {TextCode::kMunicipality, {first, second}};
 }
+consteval TextRule Diagnosis(std::string_view first, std::string_view second = {}) {
+  return {TextCode::kDiagnosis, {first, second}};
+}
+consteval TextRule Icd11Of(std::string_view icd10) { return {TextCode::kIcd11, {icd10}}; }
 consteval TextRule Sex(std::string_view column) { return {TextCode::kSex, {column}}; }
 consteval TextRule Race(std::string_view column) { return {TextCode::kRace, {column}}; }
 consteval TextRule DeliveryType(std::string_view column) { return {TextCode::kDeliveryType, {column}}; }
@@ -232,8 +199,8 @@ consteval NumberRule EstimatedPm25(std::string_view measured, std::string_view f
   return {NumberCode::kEstimatedPm25, Output::kFloat32, {measured, fire_radiative_power}};
 }
 
-consteval FlagRule Flag(std::string_view first, std::string_view second = {}) {
-  return {FlagCode::kYesNo, {first, second}};
+consteval FlagRule Flag(std::string_view first, std::string_view second = {}, std::string_view third = {}) {
+  return {FlagCode::kYesNo, {first, second, third}};
 }
 consteval FlagRule IsOne(std::string_view column) { return {FlagCode::kIsOne, {column}}; }
 
@@ -243,7 +210,6 @@ consteval CellRule Cell(std::uint8_t resolution, std::string_view latitude, std:
 
 consteval FixedRule FixedText(std::string_view text) { return {Output::kText, text}; }
 consteval FixedRule FixedFlag(bool flag) { return {Output::kBoolean, flag}; }
-consteval FixedRule FixedTimestamp(std::int64_t seconds) { return {Output::kTimestamp, seconds}; }
 consteval FixedRule Null(Output output) { return {output, std::monostate{}}; }
 
 /// The output of `rule`.
@@ -262,9 +228,9 @@ constexpr Output OutputOf(const ColumnRule& rule) {
 constexpr bool MayGiveNull(const ColumnRule& rule) {
   struct {
     constexpr bool operator()(const TextRule& text) const { return text.otherwise == TextRule::Otherwise::kNull; }
-    constexpr bool operator()(const NumberRule& number) const { return !number.fallback; }
-    constexpr bool operator()(const FlagRule& flag) const { return !flag.fallback; }
-    constexpr bool operator()(const CellRule& cell) const { return !cell.fallback; }
+    constexpr bool operator()(const NumberRule&) const { return true; }
+    constexpr bool operator()(const FlagRule&) const { return true; }
+    constexpr bool operator()(const CellRule&) const { return true; }
     constexpr bool operator()(const FixedRule& fixed) const {
       return std::holds_alternative<std::monostate>(fixed.value);
     }

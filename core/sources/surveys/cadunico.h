@@ -6,16 +6,15 @@
 namespace zelnora::sources::surveys {
 
 inline constexpr Column kCadUnicoColumns[] = {
-    {"family_id", kNotNull, NonEmptyText("CD_FAMILIA", "COD_FAMILIAR_FAM").OrRowNumber("FAM")},
-    {"municipality_code", kNotNull, Municipality("CD_IBGE", "CD_MUNICIPIO").Or("0000000")},
+    {"family_id", kNotNull, Text("CD_FAMILIA", "COD_FAMILIAR_FAM").OrRowNumber("FAM")},
+    {"municipality_code", kNullable, Municipality("CD_IBGE", "CD_MUNICIPIO")},
     {"h3_index_res8", kNullable, Null(Output::kUInt64)},
-    // A missing or unreadable flag counts as true, except the sewage network.
-    {"is_extreme_poverty", kNotNull, Flag("MARC_PBF").Or(true)},
-    {"receives_income_transfer", kNotNull, Flag("MARC_BENEFICIO").Or(true)},
-    {"number_of_family_members", kNotNull, UInt8("QT_PESSOAS_FAM").Or(3)},
-    {"has_piped_water", kNotNull, Flag("ST_AGUA_CANALIZADA").Or(true)},
-    {"has_sewage_network", kNotNull, Flag("ST_REDE_ESGOTO").Or(false)},
-    {"has_electricity", kNotNull, Flag("ST_ENERGIA_ELETRICA").Or(true)},
+    {"is_extreme_poverty", kNullable, Flag("MARC_PBF")},
+    {"receives_income_transfer", kNullable, Flag("MARC_BENEFICIO")},
+    {"number_of_family_members", kNullable, UInt8("QT_PESSOAS_FAM")},
+    {"has_piped_water", kNullable, Flag("ST_AGUA_CANALIZADA")},
+    {"has_sewage_network", kNullable, Flag("ST_REDE_ESGOTO")},
+    {"has_electricity", kNullable, Flag("ST_ENERGIA_ELETRICA")},
 };
 
 /// The social register of the Ministry of Social Development: registered

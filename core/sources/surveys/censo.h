@@ -6,14 +6,14 @@
 namespace zelnora::sources::surveys {
 
 inline constexpr Column kCensoColumns[] = {
-    {"census_sector_id", kNotNull, NonEmptyText("CD_SETOR", "ID_SETOR").OrRowNumber("SECTOR")},
-    {"municipality_code", kNotNull, Municipality("CD_MUN", "CODMUN").Or("0000000")},
-    {"census_year", kNotNull, UInt16("ANO").Or(2022)},
+    {"census_sector_id", kNotNull, Text("CD_SETOR", "ID_SETOR").OrRowNumber("SECTOR")},
+    {"municipality_code", kNullable, Municipality("CD_MUN", "CODMUN")},
+    {"census_year", kNullable, UInt16("ANO")},
     {"h3_index_res8", kNullable, Null(Output::kUInt64)},
-    {"total_population", kNotNull, UInt32("V0001", "POP_TOT").Or(0)},
-    {"male_population", kNotNull, UInt32("V0002", "POP_MASC").Or(0)},
-    {"female_population", kNotNull, UInt32("V0003", "POP_FEM").Or(0)},
-    {"total_private_households", kNotNull, UInt32("V0004", "DOM_PART").Or(0)},
+    {"total_population", kNullable, UInt32("V0001", "POP_TOT")},
+    {"male_population", kNullable, UInt32("V0002", "POP_MASC")},
+    {"female_population", kNullable, UInt32("V0003", "POP_FEM")},
+    {"total_private_households", kNullable, UInt32("V0004", "DOM_PART")},
     {"median_household_income_brl", kNullable, Float32("V0005", "RENDA_MED")},
 };
 

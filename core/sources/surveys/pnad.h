@@ -6,14 +6,14 @@
 namespace zelnora::sources::surveys {
 
 inline constexpr Column kPnadColumns[] = {
-    {"survey_id", kNotNull, NonEmptyText("UPA", "ID_DOMICILIO").OrRowNumber("PNAD")},
-    {"survey_year", kNotNull, UInt16("Ano", "ANO").Or(2023)},
-    {"survey_quarter", kNotNull, UInt8("Trimestre", "TRIMESTRE").Or(1)},
-    {"state_code", kNotNull, Text("UF").Or("35")},
-    {"sample_weight", kNotNull, Float64("V1028", "PESO_AMOSTRAL").Or(1.0)},
-    {"head_of_household_sex", kNotNull, Text("V2007", "SEXO_RESP").Or("M")},
+    {"survey_id", kNotNull, Text("UPA", "ID_DOMICILIO").OrRowNumber("PNAD")},
+    {"survey_year", kNullable, UInt16("Ano", "ANO")},
+    {"survey_quarter", kNullable, UInt8("Trimestre", "TRIMESTRE")},
+    {"state_code", kNullable, Text("UF")},
+    {"sample_weight", kNullable, Float64("V1028", "PESO_AMOSTRAL")},
+    {"head_of_household_sex", kNullable, Text("V2007", "SEXO_RESP")},
     {"per_capita_household_income", kNullable, Float64("VD5008", "RENDA_PERCAPITA")},
-    {"has_private_health_insurance", kNotNull, Flag("V4001", "PLANO_SAUDE").Or(false)},
+    {"has_private_health_insurance", kNullable, Flag("V4001", "PLANO_SAUDE")},
     {"education_level_years", kNullable, UInt8("VD3005", "ANOS_ESTUDO")},
 };
 
