@@ -59,8 +59,20 @@ def peak_mib() -> float:
 
 # Measurements, each run alone in a fresh interpreter ----------------------
 
+def import_pyarrow_fully():
+    """pyarrow, and pandas where it is installed: pyarrow.table imports it
+    on first use, which is the interpreter's cost, not the fetch's."""
+    import pyarrow
+
+    try:
+        import pandas  # noqa: F401
+    except ImportError:
+        pass
+    return pyarrow
+
+
 def measure_fetch(_: argparse.Namespace) -> dict:
-    import pyarrow as pa
+    pa = import_pyarrow_fully()
     import zelnora
 
     base = peak_mib()
@@ -72,7 +84,7 @@ def measure_fetch(_: argparse.Namespace) -> dict:
 
 
 def measure_stream(options: argparse.Namespace) -> dict:
-    import pyarrow as pa
+    pa = import_pyarrow_fully()
     import pyarrow.parquet as pq
     import zelnora
 
