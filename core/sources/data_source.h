@@ -110,8 +110,8 @@ class DataSource {
 
   /// Maps a payload already downloaded from one of this source's locations
   /// (a mirror, for instance) onto the source's canonical batches, exactly
-  /// as `fetch` maps what it downloads itself.
-  virtual Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload,
+  /// as `fetch` maps what it downloads for `request`.
+  virtual Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload, const FetchRequest& request,
                                                 const Infrastructure& infrastructure) const = 0;
 };
 
