@@ -128,7 +128,8 @@ AccessorClass g_accessor_classes[] = {
        "  year: ano dos dados (1998 a 2024); None usa 2024.\n"
        "  years: lista de anos buscados um após o outro e unidos em ordem; substitui year.\n"
        "  month: mês de 1 a 12; None usa janeiro.\n"
-       "  harmonize_ibge: True (padrão); False é recusado com ValidationError.\n"
+       "  harmonize_ibge: True (padrão) converte os códigos de município para os 7 dígitos do IBGE; False os "
+       "mantém como o publicador os escreveu.\n"
        "  assign_h3: resolução H3 pedida; ainda sem efeito nas buscas feitas pelo Python.\n"
        "  enrich_csap: True (padrão) acrescenta as colunas CSAP (Portaria SAS/MS 221/2008).\n\n"
        "Exemplo: Engine().hospital_morbidity.fetch(\"SP\", years=[2021, 2022], month=1)"}},
@@ -144,7 +145,8 @@ AccessorClass g_accessor_classes[] = {
        "  jurisdiction: sigla da UF (\"SP\"; espaços e minúsculas são aceitos) ou \"BR\"; None usa \"BR\".\n"
        "  year: ano dos dados (SIM: 1979 a 2024; SINASC: 1994 a 2024).\n"
        "  month: não informe: os arquivos são anuais (um mês é recusado com ValidationError).\n"
-       "  harmonize_ibge: True (padrão); False é recusado com ValidationError.\n"
+       "  harmonize_ibge: True (padrão) converte os códigos de município para os 7 dígitos do IBGE; False os "
+       "mantém como o publicador os escreveu.\n"
        "  assign_h3: resolução H3 pedida; ainda sem efeito nas buscas feitas pelo Python.\n\n"
        "Exemplo: Engine().vital_statistics.fetch(\"SIM\", \"SP\", 2022)"}},
      &g_vital_statistics},
@@ -161,7 +163,8 @@ AccessorClass g_accessor_classes[] = {
        "  jurisdiction: sigla da UF (\"SP\"; espaços e minúsculas são aceitos) ou \"BR\"; None usa \"BR\".\n"
        "  year: ano dos dados (1998 a 2026).\n"
        "  month: não informe: os arquivos são anuais (um mês é recusado com ValidationError).\n"
-       "  harmonize_ibge: True (padrão); False é recusado com ValidationError.\n"
+       "  harmonize_ibge: True (padrão) converte os códigos de município para os 7 dígitos do IBGE; False os "
+       "mantém como o publicador os escreveu.\n"
        "  assign_h3: resolução H3 pedida; ainda sem efeito nas buscas feitas pelo Python.\n\n"
        "Exemplo: Engine().notifications.fetch(\"ZIKA\", \"BR\", 2023)"}},
      &g_notifications},

@@ -24,7 +24,6 @@ using BatchList = std::vector<std::shared_ptr<arrow::RecordBatch>>;
 
 FetchOptions FetchOptionsFor(const EngineState& engine, const FetchSwitches& switches) {
   FetchOptions options;
-  options.harmonize_ibge = switches.harmonize_ibge;
   options.assign_h3 = switches.assign_h3;
   options.enrich_csap = switches.enrich_csap;
   options.progress_lines = engine.progress;
@@ -94,17 +93,6 @@ ObjectRef WrapBatches(const EngineState& engine, const std::string& source_id, B
   return NewRecordBatchWrapper(WrappedBatch{std::move(batches), std::move(manifest)});
 }
 
-// The sources harmonise municipality codes as they map them; the codes as
-// published are gone by the time a switch could act, so asking for them is
-// refused rather than answered with harmonised codes.
-bool SwitchesAreServable(const FetchSwitches& switches) {
-  if (switches.harmonize_ibge) return true;
-  RaiseValidationError(
-      "harmonize_ibge=False não é suportado: os códigos de município são sempre convertidos para os 7 dígitos do "
-      "IBGE. Omita o parâmetro.");
-  return false;
-}
-
 }  // namespace
 
 FetchRequest MakeRequest(std::string source_id, std::uint16_t year, std::optional<std::uint8_t> month,
@@ -120,7 +108,7 @@ FetchRequest MakeRequest(std::string source_id, std::uint16_t year, std::optiona
 }
 
 ObjectRef FetchAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches) {
-  if (!SwitchesAreServable(switches)) return {};
+  request.harmonize_ibge = switches.harmonize_ibge;
   const std::string source_id = request.source_id;
   std::optional<FetchOutcome> outcome =
       RunInterruptibly(engine, RunFetch(engine.core, std::move(request), FetchOptionsFor(engine, switches)));
@@ -131,7 +119,7 @@ ObjectRef FetchAndWrap(const EngineState& engine, FetchRequest request, const Fe
 
 ObjectRef FetchYearsAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches,
                             std::span<const std::uint16_t> years, std::string_view concatenation_failure) {
-  if (!SwitchesAreServable(switches)) return {};
+  request.harmonize_ibge = switches.harmonize_ibge;
   const std::string source_id = request.source_id;
   std::optional<FetchOutcome> outcome =
       RunInterruptibly(engine, RunMultiYearFetch(engine.core, std::move(request), FetchOptionsFor(engine, switches),

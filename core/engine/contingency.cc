@@ -67,7 +67,7 @@ asio::awaitable<Result<ContingencyData>> ServeMirrorPayload(const ContingencyInp
   Announce(inputs, kMirrorConnectedLine);
   trail.AddDownload({mirror.url, Sha256Hex(mirror.bytes), mirror.completed_at, mirror.bytes.size()},
                     "mirror_download");
-  Result<sources::DecodedPayload> decoded = inputs.source.decode_payload(mirror.bytes, inputs.infrastructure);
+  Result<sources::DecodedPayload> decoded = inputs.source.decode_payload(mirror.bytes, inputs.request, inputs.infrastructure);
   if (!decoded) co_return Fail(std::move(decoded.error()));
   trail.AddSteps(decoded->steps);
 
@@ -99,7 +99,7 @@ Result<ContingencyData> ServeCachedSnapshot(const ContingencyInputs& inputs, con
                                             ProvenanceTrail& trail) {
   const std::string& source_id = inputs.request.source_id;
   const bool nothing_published = mirrors.all_missing && inputs.primary_error.kind() == ErrorKind::kNotFound;
-  const bool cached = inputs.options.use_cache && inputs.options.cache_root;
+  const bool cached = UsesSnapshotCache(inputs.request, inputs.options);
   std::optional<std::shared_ptr<arrow::RecordBatch>> snapshot;
   if (cached) {
     Result<std::optional<std::shared_ptr<arrow::RecordBatch>>> loaded = LoadCachedSnapshot(

@@ -47,8 +47,11 @@ Result<FetchOutcome> ReadSourceTable(const EngineCore& core, const std::filesyst
   if (!source) return Fail(std::move(source.error()));
   Result<TableFormat> format = TableFormatOf(path);
   if (!format) return Fail(std::move(format.error()));
+  // The file stands for a download of the source's whole default request.
+  FetchRequest request;
+  request.source_id = std::string(source_id);
   auto decoder = (*source)->payload_decoder(
-      core.infrastructure,
+      request, core.infrastructure,
       *format == TableFormat::kDbf ? sources::PayloadFormat::kDbf : sources::PayloadFormat::kAsPublished);
   if (!decoder) return Fail(std::move(decoder.error()));
 

@@ -32,10 +32,14 @@ SnapshotKey SnapshotKeyOf(const FetchRequest& request) {
                      request.year, request.month, request.extra_filters};
 }
 
+bool UsesSnapshotCache(const FetchRequest& request, const FetchOptions& options) {
+  return options.use_cache && options.cache_root && request.harmonize_ibge;
+}
+
 void StoreFetchedSnapshot(const std::vector<std::shared_ptr<arrow::RecordBatch>>& batches,
                           const FetchRequest& request, const sources::DataSource& source, const FetchOptions& options,
                           ProvenanceTrail& trail, std::vector<FetchNotice>& notices) {
-  if (!options.use_cache || !options.cache_root) return;
+  if (!UsesSnapshotCache(request, options)) return;
   const SnapshotKey key = SnapshotKeyOf(request);
   CacheWarnings warnings;
   Result<HiveParquetStore> store = HiveParquetStore::Open(*options.cache_root);

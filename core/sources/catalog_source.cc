@@ -27,7 +27,10 @@ asio::awaitable<Result<SourceFetch>> CatalogSource::fetch_into(const FetchReques
                                                                BatchSink& sink) const {
   auto streamed = co_await StreamFile(
       *infrastructure.transport, FormatUrl(location_, request),
-      [this, &infrastructure] { return payload_decoder(infrastructure, PayloadFormat::kAsPublished); }, sink);
+      [this, &request, &infrastructure] {
+        return payload_decoder(request, infrastructure, PayloadFormat::kAsPublished);
+      },
+      sink);
   if (!streamed) co_return Fail(std::move(streamed.error()));
   co_return SourceFetch{{}, {std::move(streamed->file)}, std::move(streamed->steps)};
 }

@@ -9,8 +9,8 @@ namespace {
 // payloads decode only whole (Parquet, for one).
 class WholePayloadDecoder final : public PayloadDecoder {
  public:
-  WholePayloadDecoder(const DataSource& source, const Infrastructure& infrastructure)
-      : source_(source), infrastructure_(infrastructure) {}
+  WholePayloadDecoder(const DataSource& source, const FetchRequest& request, const Infrastructure& infrastructure)
+      : source_(source), request_(request), infrastructure_(infrastructure) {}
 
   Status Feed(std::span<const std::uint8_t> bytes) override {
     payload_.insert(payload_.end(), bytes.begin(), bytes.end());
@@ -18,7 +18,7 @@ class WholePayloadDecoder final : public PayloadDecoder {
   }
 
   Status Finish() override {
-    auto decoded = source_.decode_payload(payload_, infrastructure_);
+    auto decoded = source_.decode_payload(payload_, request_, infrastructure_);
     transport::Payload().swap(payload_);
     if (!decoded) return Fail(std::move(decoded.error()));
     decoded_ = std::move(*decoded);
@@ -30,6 +30,7 @@ class WholePayloadDecoder final : public PayloadDecoder {
 
  private:
   const DataSource& source_;
+  const FetchRequest& request_;
   const Infrastructure& infrastructure_;
   transport::Payload payload_;
   DecodedPayload decoded_;
@@ -51,9 +52,10 @@ asio::awaitable<Result<SourceFetch>> DataSource::fetch_into(const FetchRequest& 
   co_return fetched;
 }
 
-Result<std::unique_ptr<PayloadDecoder>> DataSource::payload_decoder(const Infrastructure& infrastructure,
+Result<std::unique_ptr<PayloadDecoder>> DataSource::payload_decoder(const FetchRequest& request,
+                                                                    const Infrastructure& infrastructure,
                                                                     PayloadFormat /*format*/) const {
-  return std::make_unique<WholePayloadDecoder>(*this, infrastructure);
+  return std::make_unique<WholePayloadDecoder>(*this, request, infrastructure);
 }
 
 }  // namespace zelnora::sources

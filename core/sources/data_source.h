@@ -143,9 +143,11 @@ class DataSource {
                                                           const Infrastructure& infrastructure, BatchSink& sink) const;
 
   /// A decoder for one payload of this source in `format`, mapping it as
-  /// `decode_payload` does. By default the payload is gathered whole and
-  /// decoded when it is finished.
-  virtual Result<std::unique_ptr<PayloadDecoder>> payload_decoder(const Infrastructure& infrastructure,
+  /// `decode_payload` does for `request`, which must outlive the decoder.
+  /// By default the payload is gathered whole and decoded when it is
+  /// finished.
+  virtual Result<std::unique_ptr<PayloadDecoder>> payload_decoder(const FetchRequest& request,
+                                                                  const Infrastructure& infrastructure,
                                                                   PayloadFormat format) const;
 
   /// Alternative download locations, in the order they are to be tried.
@@ -153,8 +155,8 @@ class DataSource {
 
   /// Maps a payload already downloaded from one of this source's locations
   /// (a mirror, for instance) onto the source's canonical batches, exactly
-  /// as `fetch` maps what it downloads itself.
-  virtual Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload,
+  /// as `fetch` maps what it downloads for `request`.
+  virtual Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload, const FetchRequest& request,
                                                 const Infrastructure& infrastructure) const = 0;
 };
 

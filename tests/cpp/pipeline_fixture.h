@@ -113,12 +113,13 @@ class DeathsSource final : public sources::DataSource {
     Result<Payload> payload = co_await infrastructure.transport->download(url);
     if (!payload) co_return Fail(std::move(payload.error()));
     const sources::DownloadedFile file{url, Sha256Hex(*payload), std::chrono::system_clock::now(), payload->size()};
-    Result<sources::DecodedPayload> decoded = decode_payload(*payload, infrastructure);
+    Result<sources::DecodedPayload> decoded = decode_payload(*payload, request, infrastructure);
     if (!decoded) co_return Fail(std::move(decoded.error()));
     co_return sources::SourceFetch{std::move(decoded->batches), {file}, std::move(decoded->steps)};
   }
 
   Result<sources::DecodedPayload> decode_payload(std::span<const std::uint8_t> payload,
+                                                 const FetchRequest& /*request*/,
                                                  const sources::Infrastructure& /*infrastructure*/) const override {
     Result<std::vector<std::uint8_t>> dbf = decompressor_.Decompress(payload);
     if (!dbf) return Fail(std::move(dbf.error()));
@@ -168,6 +169,7 @@ class FixedBatchesSource final : public sources::DataSource {
   }
 
   Result<sources::DecodedPayload> decode_payload(std::span<const std::uint8_t> /*payload*/,
+                                                 const FetchRequest& /*request*/,
                                                  const sources::Infrastructure& /*infrastructure*/) const override {
     return Fail(CoreError::Decoding("sem decodificação"));
   }

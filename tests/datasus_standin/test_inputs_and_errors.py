@@ -49,8 +49,6 @@ CASES = [
                  id="100 KB disease"),
     pytest.param(fetch("datasus.sim", "SP", True), zelnora.ValidationError,
                  "um valor lógico (True/False) não é aceito onde se espera um número inteiro", id="year=True"),
-    pytest.param(fetch("datasus.sim", "SP", 2022, harmonize_ibge=False), zelnora.ValidationError,
-                 "harmonize_ibge=False não é suportado", id="harmonize_ibge=False"),
     pytest.param(fetch("datasus.sim", "SP", 2019), zelnora.NotFoundError,
                  "Recurso não encontrado: nenhum servidor tem o arquivo DOSP2019.dbc da fonte 'datasus.sim' "
                  "(procurado em: ftp://ftp.datasus.gov.br/dissemin/publicos/SIM/CID10/DORES/DOSP2019.dbc, "

@@ -11,7 +11,7 @@
 
 namespace zelnora::sources::datasus {
 
-DbcTableDecoder::DbcTableDecoder(TableFormat format, std::string_view source_id, const CanonicalTable& mapping,
+DbcTableDecoder::DbcTableDecoder(TableFormat format, std::string_view source_id, CanonicalTable mapping,
                                  std::int64_t first_row)
     : format_(format),
       source_id_(source_id),
@@ -20,7 +20,7 @@ DbcTableDecoder::DbcTableDecoder(TableFormat format, std::string_view source_id,
       next_row_(first_row) {}
 
 Result<std::unique_ptr<DbcTableDecoder>> DbcTableDecoder::Make(TableFormat format, std::string_view source_id,
-                                                               const CanonicalTable& mapping, std::int64_t first_row) {
+                                                               CanonicalTable mapping, std::int64_t first_row) {
   std::unique_ptr<DbcTableDecoder> decoder(new DbcTableDecoder(format, source_id, mapping, first_row));
   auto table = TableStream::Make(format, *decoder);
   if (!table) return Fail(std::move(table.error()));

@@ -23,7 +23,7 @@ namespace zelnora::sources::datasus {
 class DbcTableDecoder final : public PayloadDecoder, private dbf::RecordBatchSink {
  public:
   static Result<std::unique_ptr<DbcTableDecoder>> Make(TableFormat format, std::string_view source_id,
-                                                       const CanonicalTable& mapping, std::int64_t first_row = 0);
+                                                       CanonicalTable mapping, std::int64_t first_row = 0);
 
   Status Feed(std::span<const std::uint8_t> bytes) override { return table_->Feed(bytes); }
   Status Finish() override { return table_->Finish(); }
@@ -31,14 +31,13 @@ class DbcTableDecoder final : public PayloadDecoder, private dbf::RecordBatchSin
   std::vector<ProcessingStep> steps() const override;
 
  private:
-  DbcTableDecoder(TableFormat format, std::string_view source_id, const CanonicalTable& mapping,
-                  std::int64_t first_row);
+  DbcTableDecoder(TableFormat format, std::string_view source_id, CanonicalTable mapping, std::int64_t first_row);
 
   Status Accept(std::shared_ptr<arrow::RecordBatch> batch) override;
 
   TableFormat format_;
   std::string_view source_id_;
-  const CanonicalTable& mapping_;
+  CanonicalTable mapping_;
   std::shared_ptr<arrow::Schema> schema_;
   std::int64_t next_row_;
   std::int64_t mapped_rows_ = 0;

@@ -35,20 +35,22 @@ std::vector<std::string> FileSource::mirror_urls(const FetchRequest& request) co
   return urls;
 }
 
-Result<std::unique_ptr<PayloadDecoder>> FileSource::MakeDecoder(TableFormat format, std::int64_t first_row) const {
-  auto decoder = DbcTableDecoder::Make(format, entry().id, table_.canonical, first_row);
+Result<std::unique_ptr<PayloadDecoder>> FileSource::MakeDecoder(TableFormat format, const FetchRequest& request,
+                                                                std::int64_t first_row) const {
+  auto decoder = DbcTableDecoder::Make(format, entry().id, MappingFor(table_.canonical, request), first_row);
   if (!decoder) return Fail(std::move(decoder.error()));
   return std::unique_ptr<PayloadDecoder>(std::move(*decoder));
 }
 
-Result<std::unique_ptr<PayloadDecoder>> FileSource::payload_decoder(const Infrastructure& /*infrastructure*/,
+Result<std::unique_ptr<PayloadDecoder>> FileSource::payload_decoder(const FetchRequest& request,
+                                                                    const Infrastructure& /*infrastructure*/,
                                                                     PayloadFormat format) const {
-  return MakeDecoder(format == PayloadFormat::kDbf ? TableFormat::kDbf : TableFormat::kDbc, 0);
+  return MakeDecoder(format == PayloadFormat::kDbf ? TableFormat::kDbf : TableFormat::kDbc, request, 0);
 }
 
-Result<DecodedPayload> FileSource::decode_payload(std::span<const std::uint8_t> payload,
+Result<DecodedPayload> FileSource::decode_payload(std::span<const std::uint8_t> payload, const FetchRequest& request,
                                                   const Infrastructure& infrastructure) const {
-  auto decoder = payload_decoder(infrastructure, PayloadFormat::kAsPublished);
+  auto decoder = payload_decoder(request, infrastructure, PayloadFormat::kAsPublished);
   if (!decoder) return Fail(std::move(decoder.error()));
   return DecodeWhole(**decoder, payload);
 }
@@ -56,7 +58,7 @@ Result<DecodedPayload> FileSource::decode_payload(std::span<const std::uint8_t> 
 asio::awaitable<Result<SourceFetch>> FileSource::fetch_into(const FetchRequest& request,
                                                             const Infrastructure& infrastructure,
                                                             BatchSink& sink) const {
-  Progress progress{infrastructure, sink, {}, 0};
+  Progress progress{request, infrastructure, sink, {}, 0};
   Status primary = co_await FetchFile(FormatUrl(location(), request), progress);
   if (!primary && transport::IsFileNotFound(primary.error())) {
     switch (table_.missing_file.strategy) {
@@ -107,7 +109,7 @@ asio::awaitable<Status> FileSource::FetchFile(std::string location, Progress& in
   const std::int64_t first_row = into.rows;
   auto streamed = co_await StreamFile(
       *into.infrastructure.transport, std::move(location),
-      [this, first_row] { return MakeDecoder(TableFormat::kDbc, first_row); },
+      [this, &into, first_row] { return MakeDecoder(TableFormat::kDbc, into.request, first_row); },
       into.sink);
   if (!streamed) co_return Fail(std::move(streamed.error()));
   into.rows += streamed->rows;

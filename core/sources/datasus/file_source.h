@@ -83,21 +83,25 @@ class FileSource final : public CatalogSource {
   asio::awaitable<Result<SourceFetch>> fetch_into(const FetchRequest& request, const Infrastructure& infrastructure,
                                                   BatchSink& sink) const override;
   std::vector<std::string> mirror_urls(const FetchRequest& request) const override;
-  Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload,
+  Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload, const FetchRequest& request,
                                         const Infrastructure& infrastructure) const override;
   /// Decodes the `.dbc` file as it arrives; with `PayloadFormat::kDbf`, a
   /// plain DBF table of the same columns.
-  Result<std::unique_ptr<PayloadDecoder>> payload_decoder(const Infrastructure& infrastructure,
+  Result<std::unique_ptr<PayloadDecoder>> payload_decoder(const FetchRequest& request,
+                                                          const Infrastructure& infrastructure,
                                                           PayloadFormat format) const override;
 
   const FileTable& table() const noexcept { return table_; }
 
  private:
-  Result<std::unique_ptr<PayloadDecoder>> MakeDecoder(TableFormat format, std::int64_t first_row) const;
+  /// A decoder of one file of `request`, its rows numbered from `first_row`.
+  Result<std::unique_ptr<PayloadDecoder>> MakeDecoder(TableFormat format, const FetchRequest& request,
+                                                      std::int64_t first_row) const;
 
   /// What one fetch has so far: its downloads and steps in `fetched`, and
   /// the rows handed to `sink`.
   struct Progress {
+    const FetchRequest& request;
     const Infrastructure& infrastructure;
     BatchSink& sink;
     SourceFetch fetched;
