@@ -50,6 +50,18 @@ asio::awaitable<bool> FetchCancelled() {
 
 CoreError FetchCancelledError() { return CoreError::Transport("busca cancelada antes de concluir"); }
 
+asio::awaitable<Result<ContingencyData>> ServeContingency(const EngineCore& core, const FetchPlan& plan,
+                                                          const FetchRequest& request, const FetchOptions& options,
+                                                          const CoreError& primary_error,
+                                                          std::vector<FetchNotice>& notices, ProvenanceTrail& trail) {
+  Result<ContingencyData> served = co_await RunContingencyChain(
+      {*plan.source, core.infrastructure, request, options, plan.primary_url, plan.mirror_urls, primary_error,
+       notices},
+      trail);
+  if (co_await FetchCancelled()) co_return Fail(FetchCancelledError());
+  co_return served;
+}
+
 asio::awaitable<FetchReport> RunFetch(std::shared_ptr<const EngineCore> core, FetchRequest request,
                                       FetchOptions options) {
   FetchReport report{Fail(FetchCancelledError()), {}};
@@ -70,11 +82,8 @@ asio::awaitable<FetchReport> RunFetch(std::shared_ptr<const EngineCore> core, Fe
     trail.AddSourceFetch(*fetched);
     batches = std::move(fetched->batches);
   } else {
-    Result<ContingencyData> served = co_await RunContingencyChain(
-        {source, core->infrastructure, request, options, plan->primary_url, plan->mirror_urls, fetched.error(),
-         report.notices},
-        trail);
-    if (co_await FetchCancelled()) co_return fail(FetchCancelledError());
+    Result<ContingencyData> served =
+        co_await ServeContingency(*core, *plan, request, options, fetched.error(), report.notices, trail);
     if (!served) co_return fail(std::move(served.error()));
     batches = std::move(served->batches);
     from_cache = served->from_cache;

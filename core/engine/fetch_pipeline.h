@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "engine/contingency.h"
 #include "engine/fair_manifest.h"
 #include "engine/fetch_notice.h"
 #include "sources/data_source.h"
@@ -62,6 +63,15 @@ struct FetchPlan {
 /// file names use: the source must be registered and able to answer it, and
 /// its primary location computable.
 Result<FetchPlan> PlanFetch(const EngineCore& core, FetchRequest& request);
+
+/// The data that replaces the failed source fetch of a fetch planned as
+/// `plan` (the contingency chain: mirrors, then the snapshot cache), or the
+/// chain's error, or the cancellation error when the fetch was cancelled
+/// meanwhile.
+asio::awaitable<Result<ContingencyData>> ServeContingency(const EngineCore& core, const FetchPlan& plan,
+                                                          const FetchRequest& request, const FetchOptions& options,
+                                                          const CoreError& primary_error,
+                                                          std::vector<FetchNotice>& notices, ProvenanceTrail& trail);
 
 /// Whether the awaiting coroutine was cancelled, and the error it then ends
 /// with.

@@ -54,11 +54,8 @@ asio::awaitable<FetchReport> RunStreamingFetch(std::shared_ptr<const EngineCore>
     trail.AddSourceFetch(*fetched);
   } else {
     if (stepped.handed_on() > 0) co_return fail(std::move(fetched.error()));
-    Result<ContingencyData> served = co_await RunContingencyChain(
-        {source, core->infrastructure, request, options, plan->primary_url, plan->mirror_urls, fetched.error(),
-         report.notices},
-        trail);
-    if (co_await FetchCancelled()) co_return fail(FetchCancelledError());
+    Result<ContingencyData> served =
+        co_await ServeContingency(*core, *plan, request, options, fetched.error(), report.notices, trail);
     if (!served) co_return fail(std::move(served.error()));
     for (auto& batch : served->batches) {
       if (Status accepted = co_await stepped.Accept(std::move(batch)); !accepted) {
