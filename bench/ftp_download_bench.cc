@@ -4,8 +4,10 @@
 // Usage: ftp_download_bench [size_mib=256] [rounds=5]
 //
 // The clients alternate, round by round, so that all see the same server
-// and machine state. The transport keeps the whole file in memory, as the
-// engine does; curl runs twice: writing to /dev/null (the bare transfer) and
+// and machine state. The transport runs twice: keeping the whole file in
+// memory (`download`, as mirrors and the command do) and handing each read
+// to a sink that reuses one block (`download_to`, as fetches do, decoding
+// each block as it arrives); curl runs twice: writing to /dev/null (the bare transfer) and
 // to a file in /dev/shm (the bytes also land in memory). curl's times
 // include starting the process.
 
@@ -16,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <fstream>
 #include <random>
 #include <string>
@@ -28,6 +32,25 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Takes each read into one reused block and counts it, as a decoding sink
+// does before its decoder runs.
+class CountingSink final : public zelnora::transport::PayloadSink {
+ public:
+  zelnora::Status Restart(std::optional<std::uint64_t>) override {
+    received = 0;
+    return {};
+  }
+  zelnora::Result<std::span<std::uint8_t>> WritableSpace() override { return std::span<std::uint8_t>(block_); }
+  asio::awaitable<zelnora::Status> Commit(std::size_t count) override {
+    received += count;
+    co_return zelnora::Status();
+  }
+  std::size_t received = 0;
+
+ private:
+  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(256 * 1024);
+};
 using Seconds = std::chrono::duration<double>;
 
 double Median(std::vector<double> values) {
@@ -75,6 +98,7 @@ int main(int argc, char** argv) {
                                        "curl -s -S -o " + shm_file + " " + curl_url};
 
   std::vector<double> zelnora_seconds;
+  std::vector<double> streamed_seconds;
   std::vector<double> curl_seconds[2];
   int status = 0;
   for (int round = 0; round <= rounds && status == 0; ++round) {
@@ -83,6 +107,21 @@ int main(int argc, char** argv) {
     const Seconds zelnora_time = std::chrono::steady_clock::now() - started;
     if (!payload || payload->size() != size) {
       std::fprintf(stderr, "download falhou: %s\n", payload ? "tamanho errado" : payload.error().Display().c_str());
+      status = 1;
+      break;
+    }
+    CountingSink sink;
+    started = std::chrono::steady_clock::now();
+    const auto streamed = (*runtime)->BlockOn(
+        [&]() -> asio::awaitable<zelnora::Result<std::size_t>> {
+          if (auto done = co_await transport.download_to("ftp://127.0.0.1/payload.bin", sink); !done) {
+            co_return zelnora::Fail(done.error());
+          }
+          co_return sink.received;
+        }());
+    const Seconds streamed_time = std::chrono::steady_clock::now() - started;
+    if (!streamed || *streamed != size) {
+      std::fprintf(stderr, "download em blocos falhou\n");
       status = 1;
       break;
     }
@@ -98,6 +137,7 @@ int main(int argc, char** argv) {
     std::remove(shm_file.c_str());
     if (round == 0) continue;  // warm-up: page cache, server start-up
     zelnora_seconds.push_back(zelnora_time.count());
+    streamed_seconds.push_back(streamed_time.count());
     for (int variant = 0; variant < 2; ++variant) curl_seconds[variant].push_back(curl_times[variant].count());
   }
 
@@ -105,12 +145,14 @@ int main(int argc, char** argv) {
     const double mib = static_cast<double>(size_mib);
     const double zelnora_rate = mib / Median(zelnora_seconds);
     std::printf("file: %zu MiB, %d rounds (median), pyftpdlib on 127.0.0.1\n", size_mib, rounds);
+    const double streamed_rate = mib / Median(streamed_seconds);
     std::printf("zelnora FtpTransport (memory): %8.3f s  %8.1f MiB/s\n", Median(zelnora_seconds), zelnora_rate);
+    std::printf("zelnora FtpTransport (blocks): %8.3f s  %8.1f MiB/s\n", Median(streamed_seconds), streamed_rate);
     const char* curl_names[] = {"curl (/dev/null):             ", "curl (/dev/shm file):         "};
     for (int variant = 0; variant < 2; ++variant) {
       const double curl_rate = mib / Median(curl_seconds[variant]);
-      std::printf("%s %8.3f s  %8.1f MiB/s  ratio zelnora/curl %.2f\n", curl_names[variant],
-                  Median(curl_seconds[variant]), curl_rate, zelnora_rate / curl_rate);
+      std::printf("%s %8.3f s  %8.1f MiB/s  ratio zelnora/curl: memory %.2f, blocks %.2f\n", curl_names[variant],
+                  Median(curl_seconds[variant]), curl_rate, zelnora_rate / curl_rate, streamed_rate / curl_rate);
     }
   }
   server->reset();

@@ -54,15 +54,9 @@ Result<std::variant<Conversion, HelpRequested>> ParseArguments(std::span<const s
 
   Conversion conversion;
   conversion.input = std::filesystem::path(*input);
-  const std::string input_extension = LowerCaseExtension(conversion.input);
-  if (input_extension == ".dbc") {
-    conversion.input_format = InputFormat::kDbc;
-  } else if (input_extension == ".dbf") {
-    conversion.input_format = InputFormat::kDbf;
-  } else {
-    return Fail(CoreError::Validation(
-        fmt::format("o arquivo de entrada '{}' deve ter a extensão .dbc ou .dbf", conversion.input.string())));
-  }
+  Result<TableFormat> input_format = TableFormatOf(conversion.input);
+  if (!input_format) return Fail(std::move(input_format.error()));
+  conversion.input_format = *input_format;
   if (output) {
     conversion.output = std::filesystem::path(*output);
   } else {

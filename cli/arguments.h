@@ -6,15 +6,15 @@
 #include <variant>
 
 #include "base/error.h"
+#include "codecs/table_stream.h"
 
 namespace zelnora::cli {
 
-enum class InputFormat { kDbc, kDbf };
 enum class OutputFormat { kParquet, kCsv };
 
 struct Conversion {
   std::filesystem::path input;
-  InputFormat input_format;
+  TableFormat input_format;
   std::filesystem::path output;
   OutputFormat output_format;
 };

@@ -36,12 +36,12 @@ transport::FtpSettings SettingsFor(std::string& url) {
 
 bool IsFtpUrl(std::string_view input) { return input.starts_with(kScheme); }
 
-Result<std::vector<std::uint8_t>> DownloadInput(std::string_view url) {
+Status StreamInput(std::string_view url, transport::PayloadSink& sink) {
   std::string location(url);
   const transport::FtpTransport transport(SettingsFor(location));
   auto runtime = AsyncRuntime::Start();
   if (!runtime) return Fail(runtime.error());
-  return (*runtime)->BlockOn(transport.download(location));
+  return (*runtime)->BlockOn(transport.download_to(location, sink));
 }
 
 }  // namespace zelnora::cli

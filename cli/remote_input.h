@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "io/transport/payload_transport.h"
 
 namespace zelnora::cli {
 
@@ -12,9 +13,10 @@ namespace zelnora::cli {
 bool IsFtpUrl(std::string_view input);
 
 /// Downloads the file named by an ftp:// URL with the engine's transport
-/// (anonymous, passive, with its retries and time limits). Unlike the engine,
-/// whose servers all listen on port 21, the command honours a port written
-/// after the host ("ftp://host:2121/path"), as users of FTP tools expect.
-Result<std::vector<std::uint8_t>> DownloadInput(std::string_view url);
+/// (anonymous, passive, with its retries and time limits), handing it to
+/// `sink` as it arrives. Unlike the engine, whose servers all listen on
+/// port 21, the command honours a port written after the host
+/// ("ftp://host:2121/path"), as users of FTP tools expect.
+Status StreamInput(std::string_view url, transport::PayloadSink& sink);
 
 }  // namespace zelnora::cli

@@ -63,9 +63,8 @@ ObjectRef ExportToCapsule(const char* failure_prefix, Export&& export_into) {
 
 }  // namespace
 
-ObjectRef SchemaCapsule(const arrow::RecordBatch& batch, const char* failure_prefix) {
-  return ExportToCapsule<ArrowSchema>(failure_prefix,
-                                      [&](ArrowSchema* out) { return arrow::ExportSchema(*batch.schema(), out); });
+ObjectRef SchemaCapsule(const arrow::Schema& schema, const char* failure_prefix) {
+  return ExportToCapsule<ArrowSchema>(failure_prefix, [&](ArrowSchema* out) { return arrow::ExportSchema(schema, out); });
 }
 
 ObjectRef ArrayCapsule(const arrow::RecordBatch& batch, const char* failure_prefix) {
@@ -73,12 +72,19 @@ ObjectRef ArrayCapsule(const arrow::RecordBatch& batch, const char* failure_pref
                                      [&](ArrowArray* out) { return arrow::ExportRecordBatch(batch, out); });
 }
 
-ObjectRef StreamCapsule(std::shared_ptr<arrow::RecordBatch> batch, const char* failure_prefix) {
+ObjectRef StreamCapsule(std::shared_ptr<arrow::Schema> schema,
+                        std::vector<std::shared_ptr<arrow::RecordBatch>> batches, const char* failure_prefix) {
+  auto reader = arrow::RecordBatchReader::Make(std::move(batches), std::move(schema));
+  if (!reader.ok()) {
+    RaiseValueError(fmt::format("{}{}", failure_prefix, reader.status().ToString()));
+    return {};
+  }
+  return ReaderCapsule(std::move(*reader), failure_prefix);
+}
+
+ObjectRef ReaderCapsule(std::shared_ptr<arrow::RecordBatchReader> reader, const char* failure_prefix) {
   return ExportToCapsule<ArrowArrayStream>(failure_prefix, [&](ArrowArrayStream* out) {
-    auto schema = batch->schema();
-    auto reader = arrow::RecordBatchReader::Make({std::move(batch)}, std::move(schema));
-    if (!reader.ok()) return reader.status();
-    return arrow::ExportRecordBatchReader(std::move(*reader), out);
+    return arrow::ExportRecordBatchReader(std::move(reader), out);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <arrow/type_fwd.h>
 
 #include <memory>
+#include <vector>
 
 #include "object_ref.h"
 #include "python_api.h"
@@ -17,14 +18,19 @@ namespace zelnora::python {
 // took it. Nothing here copies a column buffer: the structures hold
 // references to the batch's buffers.
 
-/// A capsule "arrow_schema" with the batch's schema as a struct type.
+/// A capsule "arrow_schema" with `schema` as a struct type.
 /// Null with ValueError "{failure_prefix}{Arrow error}" when export fails.
-ObjectRef SchemaCapsule(const arrow::RecordBatch& batch, const char* failure_prefix);
+ObjectRef SchemaCapsule(const arrow::Schema& schema, const char* failure_prefix);
 
 /// A capsule "arrow_array" with the batch as one struct array.
 ObjectRef ArrayCapsule(const arrow::RecordBatch& batch, const char* failure_prefix);
 
-/// A capsule "arrow_array_stream" whose stream yields `batch` as its one item.
-ObjectRef StreamCapsule(std::shared_ptr<arrow::RecordBatch> batch, const char* failure_prefix);
+/// A capsule "arrow_array_stream" whose stream yields `batches`, of
+/// `schema`, in order.
+ObjectRef StreamCapsule(std::shared_ptr<arrow::Schema> schema,
+                        std::vector<std::shared_ptr<arrow::RecordBatch>> batches, const char* failure_prefix);
+
+/// A capsule "arrow_array_stream" over `reader`, which the stream owns.
+ObjectRef ReaderCapsule(std::shared_ptr<arrow::RecordBatchReader> reader, const char* failure_prefix);
 
 }  // namespace zelnora::python

@@ -15,6 +15,7 @@
 #include "engine_state.h"
 #include "errors.h"
 #include "fetch_calls.h"
+#include "fetch_stream.h"
 #include "heap_types.h"
 #include "io/transport/ftp_transport.h"
 #include "native_object.h"
@@ -61,21 +62,40 @@ PyObject* NewEngine(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 
 const EngineState& StateOf(PyObject* self) { return NativeOf<EngineState>(self); }
 
-PyObject* Fetch(PyObject* self, PyObject* args, PyObject* kwargs) {
+// `fetch` and `stream` take the same arguments and differ in how they hand
+// the batches over: `Run` starts the fetch and makes its result.
+template <ObjectRef (*Run)(const EngineState&, FetchRequest, const FetchSwitches&)>
+PyObject* FetchCall(const char* name, PyObject* self, PyObject* args, PyObject* kwargs) {
   static constexpr Parameter kParameters[] = {{"source_id", true}, {"jurisdiction"},   {"year"},
                                               {"month"},           {"harmonize_ibge"}, {"assign_h3"},
                                               {"enrich_csap"},     {"extra_filters"}};
   return InvokeMethod<std::string, std::optional<std::string>, Omittable<std::uint16_t>, std::optional<std::uint8_t>,
                       Omittable<bool>, std::optional<std::uint8_t>, Omittable<bool>, std::optional<TextMap>>(
-      self, g_type, {"Engine.fetch()", kParameters}, args, kwargs,
+      self, g_type, {name, kParameters}, args, kwargs,
       [](PyObject* receiver, std::string source_id, std::optional<std::string> jurisdiction,
          Omittable<std::uint16_t> year, std::optional<std::uint8_t> month, Omittable<bool> harmonize_ibge,
          std::optional<std::uint8_t> assign_h3, Omittable<bool> enrich_csap, std::optional<TextMap> extra_filters) {
-        return FetchAndWrap(StateOf(receiver),
-                            MakeRequest(std::move(source_id), year.value.value_or(kDefaultYear), month,
-                                        std::move(jurisdiction), std::move(extra_filters).value_or(TextMap{})),
-                            FetchSwitches{harmonize_ibge.value.value_or(true), assign_h3,
-                                          enrich_csap.value.value_or(false)});
+        return Run(StateOf(receiver),
+                   MakeRequest(std::move(source_id), year.value.value_or(kDefaultYear), month, std::move(jurisdiction),
+                               std::move(extra_filters).value_or(TextMap{})),
+                   FetchSwitches{harmonize_ibge.value.value_or(true), assign_h3, enrich_csap.value.value_or(false)});
+      });
+}
+
+PyObject* Fetch(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return FetchCall<&FetchAndWrap>("Engine.fetch()", self, args, kwargs);
+}
+
+PyObject* Stream(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return FetchCall<&StartStreamingFetch>("Engine.stream()", self, args, kwargs);
+}
+
+PyObject* ReadFile(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static constexpr Parameter kParameters[] = {{"path", true}, {"source_id", true}};
+  return InvokeMethod<std::string, std::string>(
+      self, g_type, {"Engine.read_file()", kParameters}, args, kwargs,
+      [](PyObject* receiver, const std::string& path, const std::string& source_id) {
+        return ReadFileAndWrap(StateOf(receiver), path, source_id);
       });
 }
 
@@ -170,6 +190,15 @@ PyMethodDef g_methods[] = {
      "Erros (todos ValueError): ValidationError para um argumento inválido, antes de qualquer acesso à rede; "
      "NotFoundError quando nenhum servidor tem o arquivo; SourceUnavailableError quando os servidores não "
      "respondem; DecompressionError ou DecodingError para um arquivo corrompido."},
+    {"stream", WithKeywords(&Stream), METH_VARARGS | METH_KEYWORDS,
+     "stream($self, source_id, jurisdiction=None, year=2024, month=None, harmonize_ibge=True, assign_h3=None, "
+     "enrich_csap=False, extra_filters=None)\n--\n\n"
+     "Como fetch, mas entrega os lotes à medida que são baixados e decodificados, com memória limitada: "
+     "retorna um RecordBatchStream para pyarrow.RecordBatchReader.from_stream, polars ou DuckDB."},
+    {"read_file", WithKeywords(&ReadFile), METH_VARARGS | METH_KEYWORDS,
+     "read_file($self, path, source_id)\n--\n\n"
+     "Lê um arquivo .dbc ou .dbf local de uma fonte e o mapeia no schema canônico dela, como se tivesse sido "
+     "baixado, com o manifesto FAIR que nomeia o arquivo."},
     {"evaluate_csap", WithKeywords(&EvaluateCsap), METH_VARARGS | METH_KEYWORDS,
      "evaluate_csap($self, wrapper, reference_population=None)\n--\n\n"
      "Calcula as métricas de internações por condições sensíveis à atenção primária (CSAP).\n\n"

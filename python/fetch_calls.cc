@@ -1,12 +1,15 @@
 #include "fetch_calls.h"
 
 #include <arrow/record_batch.h>
+#include <arrow/type.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "batch_join.h"
+#include "engine/local_table.h"
 #include "engine/multi_year_fetch.h"
 #include "errors.h"
 #include "fetch_warnings.h"
@@ -17,7 +20,9 @@ namespace {
 
 using BatchList = std::vector<std::shared_ptr<arrow::RecordBatch>>;
 
-FetchOptions OptionsFor(const EngineState& engine, const FetchSwitches& switches) {
+}  // namespace
+
+FetchOptions FetchOptionsFor(const EngineState& engine, const FetchSwitches& switches) {
   FetchOptions options;
   options.assign_h3 = switches.assign_h3;
   options.enrich_csap = switches.enrich_csap;
@@ -28,6 +33,8 @@ FetchOptions OptionsFor(const EngineState& engine, const FetchSwitches& switches
   }
   return options;
 }
+
+namespace {
 
 // The runtime waits for tasks that complete with a `Result`; its own
 // failures (a call from one of its workers) take that form.
@@ -57,15 +64,20 @@ std::optional<FetchOutcome> RunInterruptibly(const EngineState& engine, asio::aw
   return std::move(*report->outcome);
 }
 
-// The one batch a wrapper holds: all of `batches`, in order, or, when the
-// source yielded none, an empty batch with the source's declared schema.
-ObjectRef WrapBatches(const EngineState& engine, const std::string& source_id, const BatchList& batches,
+// The batches a wrapper holds: all of `batches`, in order, as decoded when
+// they share one schema (joined now otherwise, which fails when they cannot
+// be), or, when the source yielded none, an empty batch with the source's
+// declared schema.
+ObjectRef WrapBatches(const EngineState& engine, const std::string& source_id, BatchList batches,
                       FairManifest manifest, std::string_view concatenation_failure) {
-  std::shared_ptr<arrow::RecordBatch> joined;
-  if (!batches.empty()) {
-    joined = JoinBatches(batches, concatenation_failure);
+  const bool one_schema = std::all_of(batches.begin(), batches.end(), [&batches](const auto& batch) {
+    return batch->schema()->Equals(*batches.front()->schema());
+  });
+  if (!one_schema) {
+    auto joined = JoinBatches(batches, concatenation_failure);
     if (!joined) return {};
-  } else {
+    batches = {std::move(joined)};
+  } else if (batches.empty()) {
     auto source = engine.core->registry.Find(source_id);
     if (!source) {
       RaiseCoreError(source.error());
@@ -76,9 +88,9 @@ ObjectRef WrapBatches(const EngineState& engine, const std::string& source_id, c
       RaiseValueError(empty.status().ToString());
       return {};
     }
-    joined = std::move(*empty);
+    batches.push_back(*std::move(empty));
   }
-  return NewRecordBatchWrapper(WrappedBatch{std::move(joined), std::move(manifest)});
+  return NewRecordBatchWrapper(WrappedBatch{std::move(batches), std::move(manifest)});
 }
 
 }  // namespace
@@ -99,9 +111,9 @@ ObjectRef FetchAndWrap(const EngineState& engine, FetchRequest request, const Fe
   request.harmonize_ibge = switches.harmonize_ibge;
   const std::string source_id = request.source_id;
   std::optional<FetchOutcome> outcome =
-      RunInterruptibly(engine, RunFetch(engine.core, std::move(request), OptionsFor(engine, switches)));
+      RunInterruptibly(engine, RunFetch(engine.core, std::move(request), FetchOptionsFor(engine, switches)));
   if (!outcome) return {};
-  return WrapBatches(engine, source_id, outcome->batches, std::move(outcome->manifest),
+  return WrapBatches(engine, source_id, std::move(outcome->batches), std::move(outcome->manifest),
                      fmt::format("Erro ao concatenar lotes da fonte '{}': ", source_id));
 }
 
@@ -110,10 +122,25 @@ ObjectRef FetchYearsAndWrap(const EngineState& engine, FetchRequest request, con
   request.harmonize_ibge = switches.harmonize_ibge;
   const std::string source_id = request.source_id;
   std::optional<FetchOutcome> outcome =
-      RunInterruptibly(engine, RunMultiYearFetch(engine.core, std::move(request), OptionsFor(engine, switches),
+      RunInterruptibly(engine, RunMultiYearFetch(engine.core, std::move(request), FetchOptionsFor(engine, switches),
                                                  std::vector<std::uint16_t>(years.begin(), years.end())));
   if (!outcome) return {};
-  return WrapBatches(engine, source_id, outcome->batches, std::move(outcome->manifest), concatenation_failure);
+  return WrapBatches(engine, source_id, std::move(outcome->batches), std::move(outcome->manifest),
+                     concatenation_failure);
+}
+
+}  // namespace zelnora::python
+
+namespace zelnora::python {
+
+ObjectRef ReadFileAndWrap(const EngineState& engine, const std::string& path, const std::string& source_id) {
+  Result<FetchOutcome> outcome = ReadSourceTable(*engine.core, path, source_id);
+  if (!outcome) {
+    RaiseCoreError(outcome.error());
+    return {};
+  }
+  return WrapBatches(engine, source_id, std::move(outcome->batches), std::move(outcome->manifest),
+                     fmt::format("Erro ao concatenar lotes da fonte '{}': ", source_id));
 }
 
 }  // namespace zelnora::python

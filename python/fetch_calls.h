@@ -20,6 +20,10 @@ struct FetchSwitches {
   bool enrich_csap = false;
 };
 
+/// The options of a fetch with `switches` on `engine`: its snapshot cache,
+/// when it has one.
+FetchOptions FetchOptionsFor(const EngineState& engine, const FetchSwitches& switches);
+
 /// The request of one fetch as the engine builds it: coverage "BRA".
 FetchRequest MakeRequest(std::string source_id, std::uint16_t year, std::optional<std::uint8_t> month,
                          std::optional<std::string> jurisdiction, TextMap extra_filters = {});
@@ -36,5 +40,10 @@ ObjectRef FetchAndWrap(const EngineState& engine, FetchRequest request, const Fe
 /// cannot be joined raise ValueError "{concatenation_failure}{Arrow error}".
 ObjectRef FetchYearsAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches,
                             std::span<const std::uint16_t> years, std::string_view concatenation_failure);
+
+/// The file at `path` mapped onto the canonical schema of `source_id` as if
+/// it had been downloaded, wrapped with its manifest; nullptr with
+/// ValueError when it cannot be read or decoded.
+ObjectRef ReadFileAndWrap(const EngineState& engine, const std::string& path, const std::string& source_id);
 
 }  // namespace zelnora::python

@@ -6,7 +6,9 @@
 #include "csap_functions.h"
 #include "engine.h"
 #include "errors.h"
+#include "fetch_stream.h"
 #include "fetch_warnings.h"
+#include "file_functions.h"
 #include "geo_functions.h"
 #include "ibge_functions.h"
 #include "measures_functions.h"
@@ -56,6 +58,7 @@ PyMethodDef* FunctionTable() {
       kLookupAtc,
       kMapAtcToRxnorm,
       kComputeRoi,
+      kReadFile,
       {nullptr, nullptr, 0, nullptr},
   };
   return table;
@@ -64,10 +67,11 @@ PyMethodDef* FunctionTable() {
 bool PopulateModule(PyObject* module) {
   if (PyModule_AddStringConstant(module, "__version__", kVersion) < 0) return false;
   if (PyModule_AddFunctions(module, FunctionTable()) < 0) return false;
-  // The classes follow the functions: Engine, RecordBatchWrapper, the four
-  // accessors, the warning classes, then the error classes.
-  return AddEngineClass(module) && AddRecordBatchWrapperClass(module) && AddAccessorClasses(module) &&
-         AddWarningClasses(module) && AddErrorClasses(module);
+  // The classes follow the functions: Engine, RecordBatchWrapper,
+  // RecordBatchStream, the four accessors, the warning classes, then the
+  // error classes.
+  return AddEngineClass(module) && AddRecordBatchWrapperClass(module) && AddRecordBatchStreamClass(module) &&
+         AddAccessorClasses(module) && AddWarningClasses(module) && AddErrorClasses(module);
 }
 
 PyObject* CreateModule() {

@@ -16,6 +16,7 @@
 
 #include "arrow_capsules.h"
 #include "arrow_import.h"
+#include "batch_join.h"
 #include "callable.h"
 #include "errors.h"
 #include "heap_types.h"
@@ -27,7 +28,23 @@ namespace {
 
 PyTypeObject* g_type = nullptr;
 
-const arrow::RecordBatch& BatchOf(PyObject* self) { return *NativeOf<WrappedBatch>(self).batch; }
+const arrow::Schema& SchemaOf(PyObject* self) { return *NativeOf<WrappedBatch>(self).batches.front()->schema(); }
+
+// The table as one batch: the only one as it is, or all joined once.
+// Null with ValueError when they cannot be joined.
+std::shared_ptr<arrow::RecordBatch> JoinedOf(WrappedBatch& wrapped) {
+  if (wrapped.batches.size() == 1) return wrapped.batches.front();
+  if (!wrapped.joined) wrapped.joined = JoinBatches(wrapped.batches, "Erro ao concatenar lotes: ");
+  return wrapped.joined;
+}
+
+// Runs `use` on the joined batch; its result, or null with the join's error.
+template <typename Use>
+ObjectRef WithJoined(PyObject* self, Use&& use) {
+  const std::shared_ptr<arrow::RecordBatch> joined = JoinedOf(NativeOf<WrappedBatch>(self));
+  if (!joined) return {};
+  return use(*joined);
+}
 
 ObjectRef None() { return ObjectRef::Borrow(Py_None); }
 
@@ -41,22 +58,27 @@ ObjectRef CallModuleFunction(const char* module, const char* function, PyObject*
 }
 
 PyObject* NumRows(PyObject* self, void*) {
-  return InvokeNullary(self, g_type, [](PyObject* receiver) { return BatchOf(receiver).num_rows(); });
+  return InvokeNullary(self, g_type, [](PyObject* receiver) {
+    std::int64_t rows = 0;
+    for (const auto& batch : NativeOf<WrappedBatch>(receiver).batches) rows += batch->num_rows();
+    return rows;
+  });
 }
 
 PyObject* NumColumns(PyObject* self, void*) {
-  return InvokeNullary(self, g_type, [](PyObject* receiver) { return BatchOf(receiver).num_columns(); });
+  return InvokeNullary(self, g_type, [](PyObject* receiver) { return SchemaOf(receiver).num_fields(); });
 }
 
 PyObject* ColumnNames(PyObject* self, PyObject*) {
-  return InvokeNullary(self, g_type, [](PyObject* receiver) { return BatchOf(receiver).schema()->field_names(); });
+  return InvokeNullary(self, g_type, [](PyObject* receiver) { return SchemaOf(receiver).field_names(); });
 }
 
 // Both structures go to separate blocks that the caller owns from here on:
 // it releases them through their callbacks and frees the blocks (with the
 // C library's free) when done.
 PyObject* ToArrowPointers(PyObject* self, PyObject*) {
-  return InvokeNullary(self, g_type, [](PyObject* receiver) -> ObjectRef {
+  return InvokeNullary(self, g_type, [](PyObject* receiver) {
+    return WithJoined(receiver, [](const arrow::RecordBatch& batch) -> ObjectRef {
     auto* array = static_cast<ArrowArray*>(std::malloc(sizeof(ArrowArray)));
     auto* schema = static_cast<ArrowSchema*>(std::malloc(sizeof(ArrowSchema)));
     if (array == nullptr || schema == nullptr) {
@@ -64,7 +86,7 @@ PyObject* ToArrowPointers(PyObject* self, PyObject*) {
       std::free(schema);
       throw std::bad_alloc();
     }
-    const arrow::Status exported = arrow::ExportRecordBatch(BatchOf(receiver), array, schema);
+    const arrow::Status exported = arrow::ExportRecordBatch(batch, array, schema);
     if (!exported.ok()) {
       std::free(array);
       std::free(schema);
@@ -73,12 +95,13 @@ PyObject* ToArrowPointers(PyObject* self, PyObject*) {
     }
     return ObjectRef(ToPython(std::pair(reinterpret_cast<std::uintptr_t>(array),
                                         reinterpret_cast<std::uintptr_t>(schema))));
+    });
   });
 }
 
 PyObject* ArrowCSchema(PyObject* self, PyObject*) {
   return InvokeNullary(self, g_type, [](PyObject* receiver) {
-    return SchemaCapsule(BatchOf(receiver), "Falha ao gerar schema FFI: ");
+    return SchemaCapsule(SchemaOf(receiver), "Falha ao gerar schema FFI: ");
   });
 }
 
@@ -88,13 +111,15 @@ PyObject* ArrowCArray(PyObject* self, PyObject* args, PyObject* kwargs) {
   static constexpr Parameter kParameters[] = {{"_requested_schema"}};
   return InvokeMethod<AnyObject>(
       self, g_type, {"RecordBatchWrapper.__arrow_c_array__()", kParameters}, args, kwargs,
-      [](PyObject* receiver, AnyObject) -> ObjectRef {
-        constexpr const char* kFailure = "Falha ao gerar array FFI: ";
-        ObjectRef schema = SchemaCapsule(BatchOf(receiver), kFailure);
-        if (!schema) return {};
-        ObjectRef array = ArrayCapsule(BatchOf(receiver), kFailure);
-        if (!array) return {};
-        return ObjectRef(PyTuple_Pack(2, schema.get(), array.get()));
+      [](PyObject* receiver, AnyObject) {
+        return WithJoined(receiver, [](const arrow::RecordBatch& batch) -> ObjectRef {
+          constexpr const char* kFailure = "Falha ao gerar array FFI: ";
+          ObjectRef schema = SchemaCapsule(*batch.schema(), kFailure);
+          if (!schema) return {};
+          ObjectRef array = ArrayCapsule(batch, kFailure);
+          if (!array) return {};
+          return ObjectRef(PyTuple_Pack(2, schema.get(), array.get()));
+        });
       });
 }
 
@@ -102,7 +127,8 @@ PyObject* ArrowCStream(PyObject* self, PyObject* args, PyObject* kwargs) {
   static constexpr Parameter kParameters[] = {{"requested_schema"}};
   return InvokeMethod<AnyObject>(self, g_type, {"RecordBatchWrapper.__arrow_c_stream__()", kParameters}, args,
                                  kwargs, [](PyObject* receiver, AnyObject) {
-                                   return StreamCapsule(NativeOf<WrappedBatch>(receiver).batch,
+                                   const WrappedBatch& wrapped = NativeOf<WrappedBatch>(receiver);
+                                   return StreamCapsule(wrapped.batches.front()->schema(), wrapped.batches,
                                                         "Falha ao gerar stream FFI: ");
                                  });
 }
@@ -115,13 +141,13 @@ PyObject* DlpackDevice(PyObject* self, PyObject*) {
 // which pyarrow exports as such. A table of several columns has no DLPack
 // form, and saying so beats the error of whichever library was tried last.
 ObjectRef DelegateDlpack(PyObject* self, PyObject* stream) {
-  const arrow::RecordBatch& batch = BatchOf(self);
-  if (batch.num_columns() != 1) {
+  const int columns = SchemaOf(self).num_fields();
+  if (columns != 1) {
     RaiseValueError(fmt::format(
         "DLPack exporta um único tensor numérico, e este lote tem {} colunas. Exporte uma coluna numérica sem "
         "nulos (por exemplo pyarrow.record_batch(lote).column(\"idade\")) ou use to_pyarrow(), to_polars() ou "
         "to_pandas().",
-        batch.num_columns()));
+        columns));
     return {};
   }
   ObjectRef pyarrow(PyImport_ImportModule("pyarrow"));
@@ -256,7 +282,7 @@ PyMethodDef g_methods[] = {
      "  _requested_schema: esquema pedido pelo consumidor; aceito e ignorado (nenhuma conversão é feita)."},
     {"__arrow_c_stream__", WithKeywords(&ArrowCStream), METH_VARARGS | METH_KEYWORDS,
      "__arrow_c_stream__($self, requested_schema=None)\n--\n\n"
-     "Protocolo Arrow PyCapsule: Retorna um stream ('arrow_array_stream') cujo único item é o lote, "
+     "Protocolo Arrow PyCapsule: Retorna um stream ('arrow_array_stream') com os lotes da tabela, em ordem, "
      "para consumo Zero-Copy.\n\n"
      "Parâmetros:\n"
      "  requested_schema: esquema pedido pelo consumidor; aceito e ignorado (nenhuma conversão é feita)."},
@@ -319,11 +345,7 @@ bool AddRecordBatchWrapperClass(PyObject* module) {
 ObjectRef NewRecordBatchWrapper(WrappedBatch wrapped) { return NewNativeObject(g_type, std::move(wrapped)); }
 
 bool Converter<WrapperArgument>::Convert(PyObject* object, WrapperArgument* out) {
-  if (PyObject_TypeCheck(object, g_type)) {
-    out->batch = NativeOf<WrappedBatch>(object).batch;
-    return true;
-  }
-  out->batch = ImportArrowRows(object);
+  out->batch = PyObject_TypeCheck(object, g_type) ? JoinedOf(NativeOf<WrappedBatch>(object)) : ImportArrowRows(object);
   return out->batch != nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "converters.h"
 #include "engine/fair_manifest.h"
@@ -14,11 +15,15 @@ class RecordBatch;
 
 namespace zelnora::python {
 
-/// The native value of a `RecordBatchWrapper`: one batch and, for fetch
-/// results, the fetch's provenance manifest. Immutable.
+/// The native value of a `RecordBatchWrapper`: the batches of one table, in
+/// order, all of one schema (at least one, possibly without rows) and, for
+/// fetch results, the fetch's provenance manifest. The batches are held as
+/// they were decoded and joined into one only when a single array is asked
+/// for (then once, kept for later exports). Immutable but for that.
 struct WrappedBatch {
-  std::shared_ptr<arrow::RecordBatch> batch;
+  std::vector<std::shared_ptr<arrow::RecordBatch>> batches;
   std::optional<FairManifest> manifest;
+  std::shared_ptr<arrow::RecordBatch> joined = nullptr;
 };
 
 /// Creates the class `RecordBatchWrapper` and adds it to `module`.

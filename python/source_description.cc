@@ -92,7 +92,7 @@ PyObject* Schema(const sources::DataSource& source) {
       RaiseValueError(empty.status().ToString());
       return nullptr;
     }
-    ObjectRef wrapper = NewRecordBatchWrapper(WrappedBatch{std::move(*empty), std::nullopt});
+    ObjectRef wrapper = NewRecordBatchWrapper(WrappedBatch{{std::move(*empty)}, std::nullopt});
     if (!wrapper) return nullptr;
     return PyObject_CallMethod(pyarrow.get(), "schema", "O", wrapper.get());
   }

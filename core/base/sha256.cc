@@ -54,6 +54,12 @@ void Sha256Stream::Update(std::span<const std::uint8_t> bytes) {
   if (EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) != 1) throw std::bad_alloc();
 }
 
+std::string Sha256Stream::PeekHex() const {
+  Sha256Stream copy;
+  if (EVP_MD_CTX_copy_ex(copy.state_->context, state_->context) != 1) throw std::bad_alloc();
+  return copy.FinishHex();
+}
+
 std::string Sha256Stream::FinishHex() {
   Digest digest{};
   unsigned int length = 0;

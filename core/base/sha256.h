@@ -27,6 +27,8 @@ class Sha256Stream {
   /// The digest of every byte given so far, as `Sha256Hex`; the stream then
   /// starts over.
   std::string FinishHex();
+  /// The digest of every byte given so far, the stream going on unchanged.
+  std::string PeekHex() const;
 
  private:
   struct State;

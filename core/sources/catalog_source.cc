@@ -16,11 +16,23 @@ Result<std::string> CatalogSource::primary_url(const FetchRequest& request) cons
 
 asio::awaitable<Result<SourceFetch>> CatalogSource::fetch(const FetchRequest& request,
                                                           const Infrastructure& infrastructure) const {
-  auto downloaded = co_await DownloadFile(*infrastructure.transport, FormatUrl(location_, request));
-  if (!downloaded) co_return Fail(std::move(downloaded.error()));
-  auto decoded = decode_payload(downloaded->bytes, request, infrastructure);
-  if (!decoded) co_return Fail(std::move(decoded.error()));
-  co_return SourceFetch{std::move(decoded->batches), {std::move(downloaded->file)}, std::move(decoded->steps)};
+  BatchCollector collected;
+  Result<SourceFetch> fetched = co_await fetch_into(request, infrastructure, collected);
+  if (fetched) fetched->batches = std::move(collected.batches);
+  co_return fetched;
+}
+
+asio::awaitable<Result<SourceFetch>> CatalogSource::fetch_into(const FetchRequest& request,
+                                                               const Infrastructure& infrastructure,
+                                                               BatchSink& sink) const {
+  auto streamed = co_await StreamFile(
+      *infrastructure.transport, FormatUrl(location_, request),
+      [this, &request, &infrastructure] {
+        return payload_decoder(request, infrastructure, PayloadFormat::kAsPublished);
+      },
+      sink);
+  if (!streamed) co_return Fail(std::move(streamed.error()));
+  co_return SourceFetch{{}, {std::move(streamed->file)}, std::move(streamed->steps)};
 }
 
 }  // namespace zelnora::sources

@@ -12,7 +12,8 @@ namespace zelnora::sources {
 
 /// A source described by its catalog entry and the location of its primary
 /// file, both constants of the program that the source refers to. Its fetch
-/// downloads that file and decodes it with `decode_payload`.
+/// downloads that file and decodes it as it arrives with its
+/// `payload_decoder`.
 class CatalogSource : public DataSource {
  public:
   CatalogSource(const CatalogEntry& entry, const Location& location) : entry_(entry), location_(location) {}
@@ -25,8 +26,11 @@ class CatalogSource : public DataSource {
   /// Never fails: the location is a template filled from the request.
   Result<std::string> primary_url(const FetchRequest& request) const final;
 
+  /// The batches `fetch_into` hands on, kept in order.
   asio::awaitable<Result<SourceFetch>> fetch(const FetchRequest& request,
-                                             const Infrastructure& infrastructure) const override;
+                                             const Infrastructure& infrastructure) const final;
+  asio::awaitable<Result<SourceFetch>> fetch_into(const FetchRequest& request, const Infrastructure& infrastructure,
+                                                  BatchSink& sink) const override;
 
  protected:
   const CatalogEntry& entry() const noexcept { return entry_; }

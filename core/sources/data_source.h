@@ -80,6 +80,36 @@ struct SourceFetch {
   std::vector<ProcessingStep> steps;
 };
 
+/// Takes the canonical batches of a fetch as they are decoded, in order. A
+/// sink may make the fetch wait (while its consumer catches up).
+class BatchSink {
+ public:
+  virtual ~BatchSink() = default;
+  virtual asio::awaitable<Status> Accept(std::shared_ptr<arrow::RecordBatch> batch) = 0;
+};
+
+/// Maps one payload that arrives in pieces onto a source's canonical
+/// batches, decoding each piece as it comes.
+class PayloadDecoder {
+ public:
+  virtual ~PayloadDecoder() = default;
+  virtual Status Feed(std::span<const std::uint8_t> bytes) = 0;
+  /// The payload is complete.
+  virtual Status Finish() = 0;
+  /// The batches decoded since the last call, in order.
+  virtual std::vector<std::shared_ptr<arrow::RecordBatch>> TakeBatches() = 0;
+  /// The steps decoding took; complete once finished.
+  virtual std::vector<ProcessingStep> steps() const = 0;
+};
+
+/// How a payload handed to a source is stored.
+enum class PayloadFormat : std::uint8_t {
+  /// As the source's own locations publish it.
+  kAsPublished,
+  /// A plain DBF table, for a source whose files are `.dbc` files.
+  kDbf,
+};
+
 /// One public dataset. Sources hold no state: every operation is a pure
 /// function of its arguments, so one object serves any number of concurrent
 /// fetches.
@@ -104,6 +134,21 @@ class DataSource {
   /// the infrastructure for its whole life. Transport errors pass unchanged.
   virtual asio::awaitable<Result<SourceFetch>> fetch(const FetchRequest& request,
                                                      const Infrastructure& infrastructure) const = 0;
+
+  /// As `fetch`, but every batch goes to `sink` as soon as it is decoded;
+  /// the result holds no batches. A download retried after a failure hands
+  /// on only the rows the failed attempt had not. By default the batches
+  /// go to the sink once `fetch` has them all.
+  virtual asio::awaitable<Result<SourceFetch>> fetch_into(const FetchRequest& request,
+                                                          const Infrastructure& infrastructure, BatchSink& sink) const;
+
+  /// A decoder for one payload of this source in `format`, mapping it as
+  /// `decode_payload` does for `request`, which must outlive the decoder.
+  /// By default the payload is gathered whole and decoded when it is
+  /// finished.
+  virtual Result<std::unique_ptr<PayloadDecoder>> payload_decoder(const FetchRequest& request,
+                                                                  const Infrastructure& infrastructure,
+                                                                  PayloadFormat format) const;
 
   /// Alternative download locations, in the order they are to be tried.
   virtual std::vector<std::string> mirror_urls(const FetchRequest& request) const;

@@ -12,6 +12,12 @@ Result<DecodedPayload> EmptyPayload(std::shared_ptr<arrow::Schema> schema) {
   return DecodedPayload{{*std::move(batch)}, {}};
 }
 
+Result<DecodedPayload> DecodeWhole(PayloadDecoder& decoder, std::span<const std::uint8_t> payload) {
+  if (Status fed = decoder.Feed(payload); !fed) return Fail(std::move(fed.error()));
+  if (Status finished = decoder.Finish(); !finished) return Fail(std::move(finished.error()));
+  return DecodedPayload{decoder.TakeBatches(), decoder.steps()};
+}
+
 ProcessingStep TableDecodeStep(std::string op, std::int64_t rows, std::int64_t columns) {
   return {std::move(op), {{"rows", rows}, {"columns", columns}}};
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ Result<DecodedPayload> EmptyPayload(std::shared_ptr<arrow::Schema> schema);
 
 /// A table decoded from a payload by `op` ("dbf_decode", "parquet_decode").
 ProcessingStep TableDecodeStep(std::string op, std::int64_t rows, std::int64_t columns);
+
+/// What `decoder` makes of a whole `payload`, given at once.
+Result<DecodedPayload> DecodeWhole(PayloadDecoder& decoder, std::span<const std::uint8_t> payload);
 
 /// The publisher's table mapped onto the canonical columns of `source_id`.
 ProcessingStep MappingStep(std::string_view source_id, std::int64_t rows, std::int64_t columns);

@@ -432,6 +432,29 @@ TEST_F(DatasusSourcesTest, Siasus) {
   EXPECT_EQ(CellTexts(*batch, "patient_age_years"), (Cells{"45", "null", "null"}));
 }
 
+// A part longer than a batch is mapped a batch at a time, as it arrives;
+// row-number identifiers run on across batches and parts as they did when
+// each file was one batch.
+TEST_F(DatasusSourcesTest, RowIdentifiersRunOnAcrossBatchesAndParts) {
+  const auto request = Request("datasus.siasus", "SP", 2024, 2);
+  const std::string base = std::string(kFtp) + "/SIASUS/200801_/Dados/PASP2402";
+  constexpr std::size_t kLongPart = 70'000;
+  transport_->Serve(base + "a.dbc", MakeDbcTable(kSiaFields, std::vector<std::vector<std::string>>(kLongPart, {"355030"})));
+  transport_->Serve(base + "b.dbc", MakeDbcTable(kSiaFields, {{"120040"}}));
+  const auto fetched = Fetch(request);
+  ASSERT_TRUE(fetched) << fetched.error().Display();
+  ASSERT_EQ(fetched->batches.size(), 3u);
+  Cells ids;
+  for (const auto& batch : fetched->batches) {
+    EXPECT_LE(batch->num_rows(), 64 * 1024);
+    const Cells batch_ids = CellTexts(*batch, "record_id");
+    ids.insert(ids.end(), batch_ids.begin(), batch_ids.end());
+  }
+  ASSERT_EQ(ids.size(), kLongPart + 1);
+  for (std::size_t row = 0; row < ids.size(); ++row) ASSERT_EQ(ids[row], fmt::format("AMB_{}", row));
+  EXPECT_EQ(CellTexts(*fetched->batches[2], "patient_municipality"), (Cells{"1200401"}));
+}
+
 TEST_F(DatasusSourcesTest, SiasusSplitFilesComeInLetteredParts) {
   const auto request = Request("datasus.siasus", "SP", 2024, 1);
   const std::string base = std::string(kFtp) + "/SIASUS/200801_/Dados/PASP2401";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -305,6 +306,52 @@ TEST_F(ExplodeTest, BoundedRunStopsAtTheBoundWithoutGrowingPastIt) {
   ASSERT_EQ(ExplodeAppend(stream, tables(), output, kExpanded), ExplodeEnd::kComplete);
   EXPECT_EQ(output.size(), 1 + kExpanded);
   EXPECT_EQ(output.back(), 'a');
+}
+
+// Input may arrive cut anywhere, a token split across pieces; the output
+// goes out in blocks while only the window stays behind, so matches reach
+// back across block boundaries. Neither may change a byte, nor the errors
+// of a stream that ends early.
+TEST_F(ExplodeTest, StreamFedInPiecesGivesTheBytesOfTheWholeStream) {
+  struct Collect final : ByteSink {
+    Status Write(std::span<const std::uint8_t> bytes) override {
+      largest = std::max(largest, bytes.size());
+      output.insert(output.end(), bytes.begin(), bytes.end());
+      return {};
+    }
+    Bytes output;
+    std::size_t largest = 0;
+  };
+  const Bytes data = SampleData(3 * ExplodeStream::kBlockBytes, 11);
+  for (const bool coded : {false, true}) {
+    const Bytes stream = testing::Implode(data, tables(), {coded, 6});
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{4099}, stream.size()}) {
+      SCOPED_TRACE(piece);
+      ExplodeStream exploder(tables(), data.size());
+      Collect sink;
+      Result<ExplodeEnd> end = ExplodeEnd::kNeedsInput;
+      for (std::size_t at = 0; at < stream.size() && end && *end == ExplodeEnd::kNeedsInput; at += piece) {
+        end = exploder.Feed(std::span(stream).subspan(at, std::min(piece, stream.size() - at)), sink);
+      }
+      if (end && *end == ExplodeEnd::kNeedsInput) end = exploder.Finish(sink);
+      ASSERT_TRUE(end.has_value()) << end.error().Display();
+      EXPECT_EQ(*end, ExplodeEnd::kComplete);
+      EXPECT_TRUE(sink.output == data);
+      EXPECT_LE(sink.largest, ExplodeStream::kBlockBytes + kExplodeHeadroom);
+    }
+    // Cut short, fed in pieces: the error of the whole stream cut alike.
+    const Bytes cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
+    ExplodeStream exploder(tables(), data.size());
+    Collect sink;
+    for (std::size_t at = 0; at < cut.size(); at += 7) {
+      ASSERT_TRUE(exploder.Feed(std::span(cut).subspan(at, std::min<std::size_t>(7, cut.size() - at)), sink));
+    }
+    const auto pieces = exploder.Finish(sink);
+    const auto whole = Explode(cut, tables());
+    ASSERT_FALSE(pieces.has_value());
+    ASSERT_FALSE(whole.has_value());
+    EXPECT_EQ(pieces.error().Display(), whole.error().Display());
+  }
 }
 
 }  // namespace

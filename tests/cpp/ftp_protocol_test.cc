@@ -1,3 +1,5 @@
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,8 @@
 
 #include "io/transport/ftp_reply.h"
 #include "io/transport/ftp_url.h"
-#include "io/transport/transfer_buffer.h"
+#include "io/transport/payload_collector.h"
+#include "io/transport/transfer_limits.h"
 
 namespace zelnora::transport {
 namespace {
@@ -194,69 +197,98 @@ TEST(SizeReplyTest, OnlyA213WithADecimalGivesASize) {
   }
 }
 
-// Fills `buffer` through its writable spaces with `count` bytes of `byte`;
-// returns the failure of the first commit that fails.
-Status Receive(TransferBuffer& buffer, std::size_t count, std::uint8_t byte = 'x') {
-  while (count > 0) {
-    auto space = buffer.WritableSpace();
-    if (!space) return Fail(space.error());
-    const std::size_t taken = std::min(count, space->size());
-    std::fill_n(space->data(), taken, byte);
-    if (auto kept = buffer.Commit(taken); !kept) return kept;
-    count -= taken;
-  }
-  return {};
+// The collector's commits complete at once; a private loop runs them.
+Status Committed(PayloadCollector& collector, std::size_t count) {
+  asio::io_context loop;
+  Status outcome;
+  asio::co_spawn(loop, collector.Commit(count), [&outcome](std::exception_ptr, Status status) { outcome = status; });
+  loop.run();
+  return outcome;
 }
 
-TEST(TransferBufferTest, AnnouncedSizeIsReservedOnceAndNeverExceeded) {
+// A collector receiving a transfer held to its size rules.
+struct Transfer {
+  PayloadCollector collector;
+  Result<TransferLimits> limits;
+
+  Transfer(std::optional<std::uint64_t> announced, std::uint64_t limit)
+      : limits(TransferLimits::Start(collector, announced, limit)) {}
+
+  // Fills the writable spaces with `count` bytes of `byte`; returns the
+  // failure of the first read the rules refuse.
+  Status Receive(std::size_t count, std::uint8_t byte = 'x') {
+    while (count > 0) {
+      auto space = limits->WritableSpace();
+      if (!space) return Fail(space.error());
+      const std::size_t taken = std::min(count, space->size());
+      std::fill_n(space->data(), taken, byte);
+      auto kept = limits->Received(taken);
+      if (!kept) return Fail(kept.error());
+      if (auto committed = Committed(collector, *kept); !committed) return committed;
+      count -= taken;
+    }
+    return {};
+  }
+
+  Result<Payload> Finish() && {
+    if (auto complete = limits->Finish(); !complete) return Fail(complete.error());
+    return std::move(collector).Take();
+  }
+};
+
+TEST(TransferLimitsTest, AnnouncedSizeIsReservedOnceAndNeverExceeded) {
   constexpr std::size_t kAnnounced = 10 * 1024 * 1024 + 3;
-  auto buffer = TransferBuffer::Make(kAnnounced, kAnnounced);
-  ASSERT_TRUE(buffer);
+  Transfer transfer(kAnnounced, kAnnounced);
+  ASSERT_TRUE(transfer.limits);
   // Every space lies in one allocation: the payload never moves.
   const std::uint8_t* base = nullptr;
   for (std::size_t filled = 0; filled < kAnnounced;) {
-    auto space = buffer->WritableSpace();
+    auto space = transfer.limits->WritableSpace();
     ASSERT_TRUE(space);
     if (base == nullptr) base = space->data();
     EXPECT_EQ(space->data(), base + filled);
     const std::size_t taken = std::min<std::size_t>(space->size(), 300'000);
-    ASSERT_TRUE(buffer->Commit(taken));
+    ASSERT_EQ(transfer.limits->Received(taken).value(), taken);
+    ASSERT_TRUE(Committed(transfer.collector, taken));
     filled += taken;
   }
   // Past the announced size only a one-byte probe remains.
-  auto probe = buffer->WritableSpace();
+  auto probe = transfer.limits->WritableSpace();
   ASSERT_TRUE(probe);
   EXPECT_EQ(probe->size(), 1u);
   EXPECT_TRUE(probe->data() < base || probe->data() >= base + kAnnounced);
-  EXPECT_TRUE(buffer->Commit(0));
-  const auto payload = std::move(*buffer).Finish();
+  EXPECT_EQ(transfer.limits->Received(0).value(), 0u);
+  const auto payload = std::move(transfer).Finish();
   ASSERT_TRUE(payload);
   EXPECT_EQ(payload->size(), kAnnounced);
   EXPECT_EQ(payload->data(), base);
 }
 
-TEST(TransferBufferTest, SizeRulesFailTheTransfer) {
+TEST(TransferLimitsTest, SizeRulesFailTheTransfer) {
   const std::string prefix = "Erro no cliente de transporte: ";
-  const auto failure_of = [](Result<TransferBuffer> buffer, std::size_t sent) -> std::string {
-    if (!buffer) return buffer.error().Display();
-    if (auto received = Receive(*buffer, sent); !received) return received.error().Display();
-    auto payload = std::move(*buffer).Finish();
-    return payload ? "" : payload.error().Display();
+  const auto failure_of = [](std::optional<std::uint64_t> announced, std::uint64_t limit,
+                             std::size_t sent) -> std::string {
+    Transfer transfer(announced, limit);
+    if (!transfer.limits) return transfer.limits.error().Display();
+    if (auto received = transfer.Receive(sent); !received) return received.error().Display();
+    auto payload = std::move(transfer).Finish();
+    if (!payload) return payload.error().Display();
+    return payload->size() == sent ? "" : "tamanho errado";
   };
-  EXPECT_EQ(failure_of(TransferBuffer::Make(1000, 4096), 495),
+  EXPECT_EQ(failure_of(1000, 4096, 495),
             prefix + "Transferência FTP incompleta: o servidor anunciou 1000 bytes, mas a conexão de dados terminou "
                      "após 495");
-  EXPECT_EQ(failure_of(TransferBuffer::Make(1000, 4096), 1001),
+  EXPECT_EQ(failure_of(1000, 4096, 1001),
             prefix + "Transferência FTP maior que o anunciado: o servidor anunciou 1000 bytes e continuou enviando "
                      "dados");
-  EXPECT_EQ(failure_of(TransferBuffer::Make(4097, 4096), 0),
+  EXPECT_EQ(failure_of(4097, 4096, 0),
             prefix + "O servidor FTP anunciou um arquivo de 4097 bytes, acima do limite de 4096 bytes de um download");
-  EXPECT_EQ(failure_of(TransferBuffer::Make(std::nullopt, 4096), 4097),
+  EXPECT_EQ(failure_of(std::nullopt, 4096, 4097),
             prefix + "Transferência FTP interrompida: o servidor não anunciou o tamanho do arquivo e enviou mais de "
                      "4096 bytes, o limite de um download");
-  EXPECT_EQ(failure_of(TransferBuffer::Make(std::nullopt, 4096), 4096), "");
-  EXPECT_EQ(failure_of(TransferBuffer::Make(4096, 4096), 4096), "");
-  EXPECT_EQ(failure_of(TransferBuffer::Make(0, 4096), 0), "");
+  EXPECT_EQ(failure_of(std::nullopt, 4096, 4096), "");
+  EXPECT_EQ(failure_of(4096, 4096, 4096), "");
+  EXPECT_EQ(failure_of(0, 4096, 0), "");
 }
 
 }  // namespace

@@ -10,10 +10,16 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <span>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include "io/async_runtime.h"
 #include "io/transport/ftp_transport.h"
@@ -148,6 +154,65 @@ TEST_F(FtpRealServerTest, ConcurrentDownloadsStayApart) {
     ASSERT_TRUE(result) << result.error().Display();
     EXPECT_TRUE(*result == expected);
   }
+}
+
+// A sink that decodes what arrives: its refusal ends the download with its
+// own error and no further attempt; its waiting (a slow consumer) is not
+// the server's silence, however long it takes.
+class SinkProbe final : public PayloadSink {
+ public:
+  SinkProbe(std::chrono::milliseconds pause, bool refuse) : pause_(pause), refuse_(refuse) {}
+
+  Status Restart(std::optional<std::uint64_t>) override {
+    ++restarts;
+    received.clear();
+    return {};
+  }
+  Result<std::span<std::uint8_t>> WritableSpace() override { return std::span<std::uint8_t>(block_); }
+  asio::awaitable<Status> Commit(std::size_t count) override {
+    if (refuse_) co_return Fail(CoreError::Decoding("bloco recusado"));
+    if (received.empty()) {
+      asio::steady_timer pause(co_await asio::this_coro::executor);
+      pause.expires_after(pause_);
+      co_await pause.async_wait(asio::use_awaitable);
+    }
+    received.insert(received.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(count));
+    co_return Status();
+  }
+
+  int restarts = 0;
+  std::vector<std::uint8_t> received;
+
+ private:
+  std::chrono::milliseconds pause_;
+  bool refuse_;
+  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(64 * 1024);
+};
+
+TEST_F(FtpRealServerTest, SinkRefusalEndsTheDownloadAndItsWaitIsNotATimeout) {
+  FtpSettings settings = Transport().settings();
+  settings.attempt_timeout = 200ms;
+  const FtpTransport transport(settings);
+
+  const auto run = [&transport](SinkProbe& sink) {
+    return runtime_->BlockOn([](const FtpTransport& ftp, SinkProbe& into) -> asio::awaitable<Result<bool>> {
+      if (auto done = co_await ftp.download_to("ftp://127.0.0.1/medio.bin", into); !done) co_return Fail(done.error());
+      co_return true;
+    }(transport, sink));
+  };
+
+  SinkProbe refusing(0ms, true);
+  const auto refused = run(refusing);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().Display(), CoreError::Decoding("bloco recusado").Display());
+  EXPECT_EQ(refusing.restarts, 1);
+
+  SinkProbe waiting(900ms, false);
+  const auto waited = run(waiting);
+  ASSERT_TRUE(waited.has_value()) << waited.error().Display();
+  EXPECT_EQ(waiting.restarts, 1);
+  ASSERT_EQ(waiting.received.size(), kMediumSize);
+  EXPECT_EQ(waiting.received, PseudoRandomBytes(kMediumSize, 2));
 }
 
 TEST_F(FtpRealServerTest, MissingFileIsNotFound) {

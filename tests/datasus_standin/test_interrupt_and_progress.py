@@ -33,8 +33,9 @@ def open_sockets() -> set[str]:
 
 
 def test_ctrl_c_cancels_a_slow_download_and_the_engine_fetches_again(slow_datasus, tmp_path):
-    # Eight megabytes at 64 kB/s: the download is still running when Ctrl-C comes.
-    slow_datasus.publish(tables.PublishedFile(tables.sim_deaths("SP", 2020).path, os.urandom(8 << 20)))
+    # About five megabytes at 64 kB/s: the download is still running, and its
+    # first blocks decoded, when Ctrl-C comes.
+    slow_datasus.publish(tables.sim_deaths("SP", 2020, 100_000))
     slow_datasus.publish(tables.sim_deaths("SP", 2022))
     engine = zelnora.Engine(str(tmp_path / "cache"))
     sockets_before = open_sockets()

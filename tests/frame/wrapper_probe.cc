@@ -71,7 +71,7 @@ PyObject* Wrap(PyObject*, PyObject* args, PyObject* kwargs) {
           }
           manifest = std::move(*made);
         }
-        return NewRecordBatchWrapper(WrappedBatch{std::move(data.batch), std::move(manifest)});
+        return NewRecordBatchWrapper(WrappedBatch{{std::move(data.batch)}, std::move(manifest)});
       });
 }
 
@@ -84,7 +84,7 @@ PyObject* JoinSihYears(PyObject*, PyObject* args, PyObject* kwargs) {
                                            for (const ArrowBatch& year : years) batches.push_back(year.batch);
                                            auto joined = JoinBatches(batches, kSihConcatenationFailure);
                                            if (!joined) return {};
-                                           return NewRecordBatchWrapper(WrappedBatch{std::move(joined), {}});
+                                           return NewRecordBatchWrapper(WrappedBatch{{std::move(joined)}, {}});
                                          });
 }
 

@@ -29,7 +29,13 @@ def members(cls):
 
 def test_classes_follow_the_functions_in_order():
     names = [name for name in vars(zelnora) if not name.startswith("__")]
-    assert names[names.index("compute_roi") + 1 :][:6] == ["Engine", "RecordBatchWrapper", *ACCESSOR_CLASSES]
+    assert names[names.index("compute_roi") + 1 :][:8] == [
+        "read_file",
+        "Engine",
+        "RecordBatchWrapper",
+        "RecordBatchStream",
+        *ACCESSOR_CLASSES,
+    ]
 
 
 def test_class_layout_and_signatures(engine):
@@ -42,6 +48,8 @@ def test_class_layout_and_signatures(engine):
         "describe",
         "source_count",
         "fetch",
+        "stream",
+        "read_file",
         "evaluate_csap",
         "validate_biological_consistency",
         "version",

@@ -25,8 +25,8 @@ def test_attributes_registered_in_order():
     names = [name for name in vars(zelnora) if not name.startswith("__") or name == "__version__"]
     assert names[0] == "__version__"
     assert names[1:3] == ["calculate_ibge_dv", "harmonize_ibge_code"]
-    assert names[20] == "compute_roi"
-    assert names[21:] == ["Engine", "RecordBatchWrapper", "HospitalMorbidityAccessor", "VitalStatisticsAccessor",
+    assert names[20:22] == ["compute_roi", "read_file"]
+    assert names[22:] == ["Engine", "RecordBatchWrapper", "RecordBatchStream", "HospitalMorbidityAccessor", "VitalStatisticsAccessor",
                           "NotificationsAccessor", "GlobalClimateAccessor", "ZelnoraWarning", "StaleDataWarning",
                           "CacheWarning", "ZelnoraError", "NotFoundError", "IoError", "DecompressionError",
                           "DecodingError", "TransportError", "CacheError", "ValidationError", "SchemaMismatchError",

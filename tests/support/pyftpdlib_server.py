@@ -3,6 +3,7 @@
 Usage: python pyftpdlib_server.py ROOT [--address A] [--port P]
                                        [--bytes-per-second N]
                                        [--cut-short PATH ...]
+                                       [--connection-log FILE] [--report-sent]
 
 Binds `--address` (127.0.0.1) on `--port` (0: a free port) and prints the
 port on the first line of standard output, so that the caller knows the
@@ -13,13 +14,16 @@ server is accepting connections once it has read that line. With
 SIZE announces the whole file, as a faulty server or link does; each such
 transfer is told on standard error as "transferência cortada: PATH". With
 `--connection-log FILE`, every accepted connection appends a line to FILE.
-Runs until terminated.
+With `--report-sent`, each completed download is told on standard error as
+"enviado: PATH MONOTONIC" (the clock of `time.monotonic`, shared by every
+process of the machine). Runs until terminated.
 """
 
 import argparse
 import io
 import logging
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -56,6 +60,7 @@ def main() -> None:
     parser.add_argument("--bytes-per-second", type=int)
     parser.add_argument("--cut-short", action="append", default=[])
     parser.add_argument("--connection-log")
+    parser.add_argument("--report-sent", action="store_true")
     options = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -73,6 +78,9 @@ def main() -> None:
                 log.write(f"conexão de {self.remote_ip}:{self.remote_port}\n")
 
         attributes["on_connect"] = on_connect
+    if options.report_sent:
+        attributes["on_file_sent"] = lambda handler, path: print(
+            f"enviado: {handler.fs.fs2ftp(path)} {time.monotonic()}", file=sys.stderr, flush=True)
     handler = type("ReadOnlyHandler", (FTPHandler,), attributes)
     logging.basicConfig(level=logging.WARNING)
     server = FTPServer((options.address, options.port), handler)

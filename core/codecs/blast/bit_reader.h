@@ -25,6 +25,11 @@ class BitReader {
 
   explicit BitReader(std::span<const std::uint8_t> input) noexcept
       : next_(input.data()), end_(input.data() + input.size()) {}
+  /// Resumes reading where an earlier reader stopped: `input` starts at the
+  /// byte that reader would have read next, and `buffer` and `buffered` are
+  /// what it held.
+  BitReader(std::span<const std::uint8_t> input, std::uint64_t buffer, unsigned buffered) noexcept
+      : next_(input.data()), end_(input.data() + input.size()), buffer_(buffer), count_(buffered) {}
 
   void Refill() noexcept {
     if (end_ - next_ >= 8) {
@@ -43,6 +48,11 @@ class BitReader {
       count_ += 8;
     }
   }
+
+  /// Whether at least `bytes` input bytes remain beyond the buffer.
+  bool HasBytes(std::size_t bytes) const noexcept { return static_cast<std::size_t>(end_ - next_) >= bytes; }
+  /// The next input byte the buffer does not hold yet.
+  const std::uint8_t* next() const noexcept { return next_; }
 
   /// Number of valid bits in the buffer.
   unsigned buffered() const noexcept { return count_; }

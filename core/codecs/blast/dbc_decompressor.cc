@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <new>
 
 #include <fmt/format.h>
+
+#include "codecs/blast/dbc_stream.h"
+#include "codecs/little_endian.h"
 
 namespace zelnora::blast {
 namespace {
@@ -20,46 +24,22 @@ constexpr std::array<std::uint8_t, 98> kLiteralLengths = {
 constexpr std::array<std::uint8_t, 6> kLengthLengths = {2, 35, 36, 53, 38, 23};
 constexpr std::array<std::uint8_t, 7> kDistanceLengths = {2, 20, 53, 230, 247, 151, 248};
 
-// Layout of the container: the DBF header, whose size is stored at offset 8,
-// then four checksum bytes, then the compressed record area.
-constexpr std::size_t kMinimumFileSize = 14;
+// The DBF header's size, at offset 8 of the file.
 constexpr std::size_t kHeaderSizeOffset = 8;
-constexpr std::size_t kMinimumHeaderSize = 32;
-constexpr std::size_t kChecksumSize = 4;
-constexpr std::uint8_t kHeaderTerminator = 0x0D;
-// Fields of the DBF header that size its record area.
+// The records a header declares, and the one-byte end-of-file marker.
 constexpr std::size_t kRecordCountOffset = 4;
 constexpr std::size_t kRecordLengthOffset = 10;
-// After its records a DBF file holds a one-byte end-of-file marker; some
-// writers leave a little more. Anything beyond this is not a table.
 constexpr std::size_t kRecordAreaSlack = 64 * 1024;
 
-// The records the DBF header declares; both fields lie within the 32 bytes
-// every header has.
-struct DeclaredRecords {
-  std::uint32_t count;
-  std::uint16_t length;
-
-  static DeclaredRecords Of(std::span<const std::uint8_t> header) {
-    const std::uint8_t* count = &header[kRecordCountOffset];
-    const std::uint8_t* length = &header[kRecordLengthOffset];
-    return {static_cast<std::uint32_t>(count[0] | (count[1] << 8) | (count[2] << 16)) |
-                (static_cast<std::uint32_t>(count[3]) << 24),
-            static_cast<std::uint16_t>(length[0] | (length[1] << 8))};
-  }
-
-  // The most the record area may hold: the records, the end marker and the
-  // slack. At most 2^32 records of 2^16 bytes: no overflow in 64 bits.
-  std::size_t MaxBytes() const { return std::size_t{count} * length + kRecordAreaSlack; }
-};
-
-// A stream that expands beyond its declared table is damaged or hostile:
-// left unbounded, a few megabytes could claim gigabytes of memory.
-CoreError OversizedRecordsError(const DeclaredRecords& declared) {
-  return CoreError::Decompression(fmt::format(
-      "Os registros descomprimidos excedem o que o cabeçalho DBF declara: {} {} de {} bytes (limite de {} bytes, "
-      "com folga para o fim do arquivo). O arquivo .dbc está corrompido; baixe-o novamente",
-      declared.count, declared.count == 1 ? "registro" : "registros", declared.length, declared.MaxBytes()));
+// What a whole file is expected to expand to, reserved at once so that a
+// well-formed file is exploded without reallocation; a header that declares
+// more than the stream could ever expand to reserves only what it can give.
+std::size_t ExpectedDbfSize(std::span<const std::uint8_t> dbc) {
+  if (dbc.size() < 32) return 0;
+  const std::size_t header_size = ReadLittleEndian16(&dbc[kHeaderSizeOffset]);
+  const std::size_t count = ReadLittleEndian32(&dbc[kRecordCountOffset]);
+  const std::size_t length = ReadLittleEndian16(&dbc[kRecordLengthOffset]);
+  return header_size + std::min(count * length + kRecordAreaSlack, kMaxExpansion * dbc.size()) + kExplodeHeadroom;
 }
 
 }  // namespace
@@ -74,46 +54,25 @@ Result<DbcDecompressor> DbcDecompressor::Make() {
   return DbcDecompressor(std::move(*literal), std::move(*length), std::move(*distance));
 }
 
+Result<const DbcDecompressor*> DbcDecompressor::Shared() {
+  // Immutable once built, so one instance serves every thread.
+  static const Result<DbcDecompressor> decompressor = Make();
+  if (!decompressor) return Fail(decompressor.error());
+  return &*decompressor;
+}
+
 Result<std::vector<std::uint8_t>> DbcDecompressor::Decompress(std::span<const std::uint8_t> dbc) const {
-  const std::size_t file_size = dbc.size();
-  if (file_size < kMinimumFileSize) {
-    return Fail(CoreError::Decompression(fmt::format(
-        "Arquivo .dbc inválido ou truncado: possui apenas {} bytes (mínimo exigido: {})", file_size, kMinimumFileSize)));
-  }
-  const std::size_t header_size = dbc[kHeaderSizeOffset] | (std::size_t{dbc[kHeaderSizeOffset + 1]} << 8);
-  if (header_size < kMinimumHeaderSize) {
-    return Fail(CoreError::Decompression(fmt::format(
-        "Tamanho do cabeçalho DBF inválido: {} bytes (mínimo esperado: {} bytes)", header_size, kMinimumHeaderSize)));
-  }
-  if (file_size < header_size + kChecksumSize) {
-    return Fail(CoreError::Decompression(
-        fmt::format("Inconsistência de cabeçalho DBC: header_size ({}) + 4 excede o tamanho total ({})", header_size,
-                    file_size)));
-  }
-
-  const std::span<const std::uint8_t> stream = dbc.subspan(header_size + kChecksumSize);
-  const DeclaredRecords declared = DeclaredRecords::Of(dbc);
-  const std::size_t max_records = declared.MaxBytes();
   try {
-    // The whole declared table is reserved at once, so that a well-formed
-    // file is exploded without reallocation; a header that declares more
-    // than the stream could ever expand to reserves only what it can give.
     std::vector<std::uint8_t> dbf;
-    dbf.reserve(header_size + std::min(max_records, kMaxExpansion * stream.size()) + kExplodeHeadroom);
-    // The last header byte is rebuilt as the terminator: some publishers
-    // store another value there, which DBF readers would take for a field
-    // descriptor.
-    dbf.assign(dbc.begin(), dbc.begin() + static_cast<std::ptrdiff_t>(header_size - 1));
-    dbf.push_back(kHeaderTerminator);
-
-    const Result<ExplodeEnd> end = ExplodeAppend(stream, tables(), dbf, max_records);
-    if (!end) return Fail(end.error());
-    if (*end == ExplodeEnd::kBoundExceeded) return Fail(OversizedRecordsError(declared));
+    dbf.reserve(ExpectedDbfSize(dbc));
+    AppendSink sink(dbf, std::numeric_limits<std::size_t>::max());
+    DbcStream stream(*this);
+    if (Status fed = stream.Feed(dbc, sink); !fed) return Fail(std::move(fed.error()));
+    if (Status finished = stream.Finish(sink); !finished) return Fail(std::move(finished.error()));
     return dbf;
   } catch (const std::bad_alloc&) {
     return Fail(CoreError::Decompression(
-        fmt::format("Memória insuficiente para descomprimir o arquivo .dbc ({} bytes de registros declarados)",
-                    max_records)));
+        fmt::format("Memória insuficiente para descomprimir o arquivo .dbc ({} bytes)", dbc.size())));
   }
 }
 

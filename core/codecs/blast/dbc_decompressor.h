@@ -18,6 +18,8 @@ namespace zelnora::blast {
 class DbcDecompressor {
  public:
   static Result<DbcDecompressor> Make();
+  /// One decompressor for the whole program, built on first use.
+  static Result<const DbcDecompressor*> Shared();
 
   /// The complete DBF file for the complete `.dbc` file `dbc`. The record
   /// area may not expand beyond what the DBF header declares (its records,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "codecs/dbf/text.h"
+#include "codecs/little_endian.h"
 
 namespace zelnora::dbf {
 namespace {
@@ -14,15 +15,6 @@ constexpr std::size_t kFixedHeaderSize = 32;
 constexpr std::size_t kDescriptorSize = 32;
 constexpr std::size_t kMaxNameLength = 11;
 constexpr std::uint8_t kHeaderTerminator = 0x0D;
-
-std::uint16_t ReadU16(const std::uint8_t* bytes) noexcept {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-std::uint32_t ReadU32(const std::uint8_t* bytes) noexcept {
-  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
 
 std::string FieldName(const std::uint8_t* descriptor) {
   const auto* end = std::find_if(descriptor, descriptor + kMaxNameLength,
@@ -51,15 +43,17 @@ DbfFieldKind ClassifyFieldType(std::uint8_t type_byte) noexcept {
   }
 }
 
-Result<DbfHeader> ParseDbfHeader(std::span<const std::uint8_t> bytes) {
+Result<DbfHeader> ParseDbfHeader(std::span<const std::uint8_t> bytes) { return ParseDbfHeader(bytes, bytes.size()); }
+
+Result<DbfHeader> ParseDbfHeader(std::span<const std::uint8_t> bytes, std::uint64_t file_size) {
   if (bytes.size() < kFixedHeaderSize) {
     return Fail(CoreError::Decoding(
-        fmt::format("Cabeçalho DBF truncado: tamanho {} bytes (mínimo exigido: {})", bytes.size(), kFixedHeaderSize)));
+        fmt::format("Cabeçalho DBF truncado: tamanho {} bytes (mínimo exigido: {})", file_size, kFixedHeaderSize)));
   }
-  DbfHeader header{ReadU32(&bytes[4]), ReadU16(&bytes[8]), ReadU16(&bytes[10]), {}};
+  DbfHeader header{ReadLittleEndian32(&bytes[4]), ReadLittleEndian16(&bytes[8]), ReadLittleEndian16(&bytes[10]), {}};
   if (header.header_size < kFixedHeaderSize || header.header_size > bytes.size()) {
     return Fail(CoreError::Decoding(
-        fmt::format("Tamanho do cabeçalho DBF inválido: {} (dados disponíveis: {})", header.header_size, bytes.size())));
+        fmt::format("Tamanho do cabeçalho DBF inválido: {} (dados disponíveis: {})", header.header_size, file_size)));
   }
   if (header.record_length == 0) {
     return Fail(CoreError::Decoding("Tamanho do registro DBF não pode ser zero"));

@@ -43,5 +43,8 @@ struct DbfHeader {
 /// Fails with a `Decoding` error when the header cannot describe a table,
 /// including a record length too short for the deletion flag and the fields.
 Result<DbfHeader> ParseDbfHeader(std::span<const std::uint8_t> bytes);
+/// As above for a file of `file_size` bytes of which `bytes` is the start
+/// (the whole header, when the file holds one).
+Result<DbfHeader> ParseDbfHeader(std::span<const std::uint8_t> bytes, std::uint64_t file_size);
 
 }  // namespace zelnora::dbf

@@ -29,7 +29,8 @@
 #include "io/transport/ftp_reply.h"
 #include "io/transport/ftp_url.h"
 #include "io/system_error_text.h"
-#include "io/transport/transfer_buffer.h"
+#include "io/transport/payload_collector.h"
+#include "io/transport/transfer_limits.h"
 
 namespace zelnora::transport {
 namespace {
@@ -78,6 +79,10 @@ struct AttemptState {
   // Moved forward by the attempt as it progresses; the watchdog only acts
   // once the clock has passed the latest value.
   Clock::time_point deadline;
+  // While the sink holds the data back (its consumer catching up), the
+  // silence on the connection is not the server's.
+  bool paused = false;
+  std::chrono::milliseconds window{0};
   bool finished = false;
   bool timed_out = false;
   // The server gave a reply that repeating the command cannot change.
@@ -155,6 +160,10 @@ asio::awaitable<void> Watch(std::shared_ptr<AttemptState> attempt) {
     std::error_code ignored;
     co_await attempt->watchdog.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
     if (attempt->finished) co_return;
+    if (attempt->paused) {
+      attempt->deadline = Clock::now() + attempt->window;
+      continue;
+    }
     if (Clock::now() >= attempt->deadline) {
       attempt->Abandon();
       co_return;
@@ -166,16 +175,20 @@ asio::awaitable<void> Watch(std::shared_ptr<AttemptState> attempt) {
 class Attempt {
  public:
   Attempt(AttemptState& state, const FtpLocation& location, const FtpSettings& settings,
-          const std::string& control_address, ProgressReporter& progress)
+          const std::string& control_address, ProgressReporter& progress, PayloadSink& sink)
       : state_(state),
         location_(location),
         settings_(settings),
         control_address_(control_address),
-        progress_(progress) {}
+        progress_(progress),
+        sink_(sink) {}
+
+  /// Whether the attempt ended because the sink refused the data.
+  bool sink_failed() const noexcept { return sink_failed_; }
 
   // Connecting and the command exchanges up to the start of the transfer
   // share the time window that starts with the attempt.
-  asio::awaitable<Result<Payload>> Run() {
+  asio::awaitable<Status> Run() {
     if (auto connected = co_await ConnectControl(); !connected) co_return Fail(std::move(connected.error()));
 
     auto greeting = co_await ReadReply(state_.control);
@@ -202,7 +215,8 @@ class Attempt {
     // that refuses it leaves the size unknown.
     auto size = co_await Exchange(fmt::format("SIZE /{}\r\n", location_.retr_path));
     if (!size) co_return Fail(std::move(size.error()));
-    auto received = TransferBuffer::Make(ParseSizeReply(*size), settings_.max_payload_bytes);
+    const std::optional<std::uint64_t> announced = ParseSizeReply(*size);
+    auto received = TransferLimits::Start(sink_, announced, settings_.max_payload_bytes);
     if (!received) co_return Fail(std::move(received.error()));
 
     auto pasv = co_await Exchange(kPasvCommand);
@@ -222,9 +236,8 @@ class Attempt {
       co_return Rejected("Servidor FTP rejeitou comando RETR /{} (código {}): {}", location_.retr_path, *retr);
     }
 
-    progress_.Start(received->announced());
-    auto payload = co_await ReceiveData(std::move(*received));
-    if (!payload) co_return Fail(std::move(payload.error()));
+    progress_.Start(announced);
+    if (auto complete = co_await ReceiveData(*received); !complete) co_return complete;
 
     // The transfer may have lasted any time; the final reply gets a window
     // of its own.
@@ -235,7 +248,7 @@ class Attempt {
       co_return Rejected("Transferência FTP não finalizou com sucesso (código {}): {}", *completion);
     }
     progress_.Completed();
-    co_return std::move(*payload);
+    co_return Status();
   }
 
  private:
@@ -293,10 +306,10 @@ class Attempt {
   }
 
   // Reads until the server closes the data connection, or until the data
-  // breaks the size rules of `received`. Large files may take minutes: the
-  // attempt only gives up after a whole time window without a single byte
-  // arriving.
-  asio::awaitable<Result<Payload>> ReceiveData(TransferBuffer received) {
+  // breaks the size rules of `received`, handing each read to the sink.
+  // Large files may take minutes: the attempt only gives up after a whole
+  // time window without a single byte arriving.
+  asio::awaitable<Status> ReceiveData(TransferLimits& received) {
     for (;;) {
       Restart();
       auto space = received.WritableSpace();
@@ -304,7 +317,17 @@ class Attempt {
       std::error_code error;
       const std::size_t count = co_await state_.data.async_read_some(
           asio::buffer(space->data(), space->size()), asio::redirect_error(asio::use_awaitable, error));
-      if (auto kept = received.Commit(count); !kept) co_return Fail(std::move(kept.error()));
+      auto kept = received.Received(count);
+      if (!kept) co_return Fail(std::move(kept.error()));
+      if (*kept > 0) {
+        state_.paused = true;
+        Status committed = co_await sink_.Commit(*kept);
+        state_.paused = false;
+        if (!committed) {
+          sink_failed_ = true;
+          co_return committed;
+        }
+      }
       progress_.Received(received.size());
       if (error == asio::error::eof) break;
       if (error) {
@@ -313,7 +336,7 @@ class Attempt {
     }
     std::error_code ignored;
     state_.data.close(ignored);
-    co_return std::move(received).Finish();
+    co_return received.Finish();
   }
 
   AttemptState& state_;
@@ -321,6 +344,8 @@ class Attempt {
   const FtpSettings& settings_;
   const std::string& control_address_;
   ProgressReporter& progress_;
+  PayloadSink& sink_;
+  bool sink_failed_ = false;
 };
 
 std::chrono::milliseconds BackoffBefore(std::uint64_t attempt, std::chrono::milliseconds base) {
@@ -333,7 +358,7 @@ std::string_view FileName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-asio::awaitable<Result<Payload>> DownloadWithRetries(FtpSettings settings, std::string url) {
+asio::awaitable<Status> DownloadWithRetries(FtpSettings settings, std::string url, PayloadSink& sink) {
   const auto location = ParseFtpUrl(url, settings.default_host);
   if (!location) co_return Fail(location.error());
   const std::string control_address = fmt::format("{}:{}", location->host, settings.port);
@@ -355,14 +380,17 @@ asio::awaitable<Result<Payload>> DownloadWithRetries(FtpSettings settings, std::
       if (cancelled()) break;
     }
     auto state = std::make_shared<AttemptState>(strand);
+    state->window = settings.attempt_timeout;
     state->deadline = Clock::now() + settings.attempt_timeout;
     asio::co_spawn(strand, Watch(state), asio::detached);
     const FinishOnExit finish(*state);
-    Attempt dialogue(*state, *location, settings, control_address, progress);
+    Attempt dialogue(*state, *location, settings, control_address, progress, sink);
     auto outcome = co_await dialogue.Run();
     if (outcome) co_return outcome;
     progress.Interrupted();
-    if (state->permanent) co_return outcome;
+    // Neither a reply that repeating the command cannot change nor the
+    // sink's refusal gets better with another attempt.
+    if (state->permanent || dialogue.sink_failed()) co_return outcome;
     last_failure = state->timed_out
                        ? CoreError::Transport(fmt::format(
                              "Tempo limite (timeout) excedido ao conectar ao servidor FTP '{}'. "
@@ -385,6 +413,14 @@ bool FtpTransport::Reaches(std::string_view url) const {
 }
 
 asio::awaitable<Result<Payload>> FtpTransport::download(std::string url) const {
+  PayloadCollector collector;
+  if (Status complete = co_await download_to(std::move(url), collector); !complete) {
+    co_return Fail(std::move(complete.error()));
+  }
+  co_return std::move(collector).Take();
+}
+
+asio::awaitable<Status> FtpTransport::download_to(std::string url, PayloadSink& sink) const {
   // The caller's executor may be a multi-threaded pool: a strand of its own
   // serialises this download's sockets with the watchdog that closes them.
   auto strand = asio::make_strand(co_await asio::this_coro::executor);
@@ -399,7 +435,7 @@ asio::awaitable<Result<Payload>> FtpTransport::download(std::string url) const {
     });
   }
   try {
-    co_return co_await asio::co_spawn(strand, DownloadWithRetries(settings_, std::move(url)),
+    co_return co_await asio::co_spawn(strand, DownloadWithRetries(settings_, std::move(url), sink),
                                       asio::bind_cancellation_slot(forwarded->slot(), asio::use_awaitable));
   } catch (const std::exception& error) {
     co_return Fail(CoreError::Transport(fmt::format("Falha interna no download FTP: {}", error.what())));

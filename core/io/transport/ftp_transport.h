@@ -50,6 +50,10 @@ class FtpTransport final : public PayloadTransport {
   explicit FtpTransport(FtpSettings settings = {}) : settings_(std::move(settings)) {}
 
   asio::awaitable<Result<Payload>> download(std::string url) const override;
+  /// Hands each read to `sink` as it arrives, the SIZE rules enforced
+  /// before the sink sees a byte too many. The sink's `Commit` runs on the
+  /// download's strand; while it waits, the attempt's time limit waits too.
+  asio::awaitable<Status> download_to(std::string url, PayloadSink& sink) const override;
 
   /// FTP URLs and paths without a scheme.
   bool Reaches(std::string_view url) const override;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codecs/table_stream.h"
 #include "sources/catalog_entry.h"
 #include "sources/catalog_source.h"
 #include "sources/hosts.h"
@@ -79,25 +80,43 @@ class FileSource final : public CatalogSource {
   explicit FileSource(const FileTable& table) : CatalogSource(table.entry, table.location), table_(table) {}
 
   std::shared_ptr<arrow::Schema> schema() const override;
-  asio::awaitable<Result<SourceFetch>> fetch(const FetchRequest& request,
-                                             const Infrastructure& infrastructure) const override;
+  asio::awaitable<Result<SourceFetch>> fetch_into(const FetchRequest& request, const Infrastructure& infrastructure,
+                                                  BatchSink& sink) const override;
   std::vector<std::string> mirror_urls(const FetchRequest& request) const override;
   Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload, const FetchRequest& request,
                                         const Infrastructure& infrastructure) const override;
+  /// Decodes the `.dbc` file as it arrives; with `PayloadFormat::kDbf`, a
+  /// plain DBF table of the same columns.
+  Result<std::unique_ptr<PayloadDecoder>> payload_decoder(const FetchRequest& request,
+                                                          const Infrastructure& infrastructure,
+                                                          PayloadFormat format) const override;
 
   const FileTable& table() const noexcept { return table_; }
 
  private:
-  /// Downloads `location`, one file of `request`, and adds its batch, its
-  /// download and its decoding steps to `into`. Transport and decoding
-  /// errors pass unchanged.
-  asio::awaitable<Status> FetchFile(std::string location, const FetchRequest& request,
-                                    const Infrastructure& infrastructure, SourceFetch& into) const;
+  /// A decoder of one file of `request`, its rows numbered from `first_row`.
+  Result<std::unique_ptr<PayloadDecoder>> MakeDecoder(TableFormat format, const FetchRequest& request,
+                                                      std::int64_t first_row) const;
 
-  asio::awaitable<Status> FetchOtherPath(const FetchRequest& request, const Infrastructure& infrastructure,
-                                         CoreError primary_failure, SourceFetch& into) const;
-  asio::awaitable<Status> FetchLetteredParts(const FetchRequest& request, const Infrastructure& infrastructure,
-                                             CoreError primary_failure, SourceFetch& into) const;
+  /// What one fetch has so far: its downloads and steps in `fetched`, and
+  /// the rows handed to `sink`.
+  struct Progress {
+    const FetchRequest& request;
+    const Infrastructure& infrastructure;
+    BatchSink& sink;
+    SourceFetch fetched;
+    std::int64_t rows = 0;
+  };
+
+  /// Downloads `location`, handing its batches to the sink as they are
+  /// decoded, and adds its download and its decoding steps to `into`.
+  /// Transport and decoding errors pass unchanged.
+  asio::awaitable<Status> FetchFile(std::string location, Progress& into) const;
+
+  asio::awaitable<Status> FetchOtherPath(const FetchRequest& request, CoreError primary_failure,
+                                         Progress& into) const;
+  asio::awaitable<Status> FetchLetteredParts(const FetchRequest& request, CoreError primary_failure,
+                                             Progress& into) const;
 
   const FileTable& table_;
 };
