@@ -15,6 +15,7 @@
 #include "engine_state.h"
 #include "errors.h"
 #include "fetch_calls.h"
+#include "fetch_many.h"
 #include "heap_types.h"
 #include "io/transport/ftp_transport.h"
 #include "native_object.h"
@@ -124,6 +125,7 @@ PyMethodDef g_methods[] = {
      "fetch($self, source_id, jurisdiction=None, year=2024, month=None, harmonize_ibge=True, assign_h3=None, "
      "enrich_csap=False, extra_filters=None)\n--\n\n"
      "Executa ingestão e harmonização de uma fonte de dados de saúde."},
+    {"fetch_many", WithKeywords(&EngineFetchMany), METH_VARARGS | METH_KEYWORDS, kFetchManyDoc},
     {"evaluate_csap", WithKeywords(&EvaluateCsap), METH_VARARGS | METH_KEYWORDS,
      "evaluate_csap($self, wrapper, reference_population=None)\n--\n\n"
      "Avalia um RecordBatch de internações hospitalares e calcula métricas de CSAP."},

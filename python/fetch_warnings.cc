@@ -6,6 +6,7 @@ namespace {
 PyObject* g_zelnora_warning = nullptr;
 PyObject* g_stale_data_warning = nullptr;
 PyObject* g_cache_warning = nullptr;
+PyObject* g_missing_files_warning = nullptr;
 
 struct WarningClass {
   const char* name;
@@ -26,6 +27,10 @@ const WarningClass kWarningClasses[] = {
      "O cache local não pôde ser usado ou gravado (snapshot inválido, catálogo danificado, disco cheio ou somente "
      "leitura); a busca seguiu sem ele.",
      &g_zelnora_warning, &g_cache_warning},
+    {"zelnora.MissingFilesWarning",
+     "Arquivos que não existem ficaram de fora do resultado: meses ainda não publicados, ou arquivos ausentes "
+     "ignorados a pedido (on_missing=\"skip\"); a mensagem nomeia cada um.",
+     &g_zelnora_warning, &g_missing_files_warning},
 };
 
 }  // namespace
@@ -44,7 +49,9 @@ bool AddWarningClasses(PyObject* module) {
 
 bool IssueNotices(std::span<const FetchNotice> notices) {
   for (const FetchNotice& notice : notices) {
-    PyObject* category = notice.kind == NoticeKind::kStaleData ? g_stale_data_warning : g_cache_warning;
+    PyObject* category = notice.kind == NoticeKind::kStaleData      ? g_stale_data_warning
+                         : notice.kind == NoticeKind::kMissingFiles ? g_missing_files_warning
+                                                                    : g_cache_warning;
     // Level 1 is the innermost Python frame: the code that called the
     // fetch, since the module's own functions have no frame.
     if (PyErr_WarnEx(category, notice.message.c_str(), 1) < 0) return false;

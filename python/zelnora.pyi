@@ -1,7 +1,7 @@
 # Type information for the zelnora extension module.
 
 from collections.abc import Sequence
-from typing import Any, TypedDict, final
+from typing import Any, Literal, TypedDict, final, overload
 
 import polars
 import pyarrow  # type: ignore[import-untyped]  # pyarrow ships no type information
@@ -33,6 +33,7 @@ def compute_roi(avoidable_cost: float, investment: float, attributable_fraction:
 class ZelnoraWarning(UserWarning): ...
 class StaleDataWarning(ZelnoraWarning): ...
 class CacheWarning(ZelnoraWarning): ...
+class MissingFilesWarning(ZelnoraWarning): ...
 
 class _CsapMetrics(TypedDict):
     total_admissions: int
@@ -43,6 +44,12 @@ class _CsapMetrics(TypedDict):
     avoidable_cost_proportion: float
     avoidable_days: int
     csap_rate_per_10k: float | None
+
+class _DatasetSummary(TypedDict):
+    dataset: str
+    written: list[str]
+    skipped: list[str]
+    missing: list[str]
 
 @final
 class Engine:
@@ -68,6 +75,35 @@ class Engine:
         enrich_csap: bool = False,
         extra_filters: dict[str, str] | None = None,
     ) -> RecordBatchWrapper: ...
+    @overload
+    def fetch_many(
+        self,
+        source_id: str,
+        jurisdictions: str | Sequence[str],
+        years: int | Sequence[int],
+        months: int | Sequence[int] | None = None,
+        extra_filters: dict[str, str] | None = None,
+        parallel: int = 3,
+        output: None = None,
+        on_missing: Literal["error", "skip"] = "error",
+        harmonize_ibge: bool = True,
+        enrich_csap: bool = False,
+    ) -> RecordBatchWrapper: ...
+    @overload
+    def fetch_many(
+        self,
+        source_id: str,
+        jurisdictions: str | Sequence[str],
+        years: int | Sequence[int],
+        months: int | Sequence[int] | None = None,
+        extra_filters: dict[str, str] | None = None,
+        parallel: int = 3,
+        *,
+        output: str,
+        on_missing: Literal["error", "skip"] = "error",
+        harmonize_ibge: bool = True,
+        enrich_csap: bool = False,
+    ) -> _DatasetSummary: ...
     def evaluate_csap(self, wrapper: RecordBatchWrapper, reference_population: int | None = None) -> _CsapMetrics: ...
     def validate_biological_consistency(self, icd10: str, sex: str, age_years: int) -> bool: ...
     def version(self) -> str: ...

@@ -10,6 +10,9 @@ enum class NoticeKind {
   kStaleData,
   /// The cache could not be used or written; the fetch went on without it.
   kCache,
+  /// Files that do not exist were left out: months not yet published, or
+  /// missing files the caller chose to skip.
+  kMissingFiles,
 };
 
 /// One thing a program calling a fetch should be told, in Portuguese: the

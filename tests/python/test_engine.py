@@ -41,6 +41,7 @@ def test_class_layout_and_signatures(engine):
         "list_sources",
         "source_count",
         "fetch",
+        "fetch_many",
         "evaluate_csap",
         "validate_biological_consistency",
         "version",

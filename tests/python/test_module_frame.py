@@ -28,12 +28,12 @@ def test_attributes_registered_in_order():
     assert names[20] == "compute_roi"
     assert names[21:] == ["Engine", "RecordBatchWrapper", "HospitalMorbidityAccessor", "VitalStatisticsAccessor",
                           "NotificationsAccessor", "GlobalClimateAccessor", "ZelnoraWarning", "StaleDataWarning",
-                          "CacheWarning"]
+                          "CacheWarning", "MissingFilesWarning"]
 
 
 def test_warning_classes_form_one_family_of_user_warnings():
     assert issubclass(zelnora.ZelnoraWarning, UserWarning)
-    for warning in (zelnora.StaleDataWarning, zelnora.CacheWarning):
+    for warning in (zelnora.StaleDataWarning, zelnora.CacheWarning, zelnora.MissingFilesWarning):
         assert warning.__mro__[1] is zelnora.ZelnoraWarning
         assert warning.__module__ == "zelnora"
 

@@ -1,0 +1,120 @@
+#include "engine/file_plan.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <utility>
+
+namespace zelnora {
+namespace {
+
+// The files of one series: the same jurisdiction and filters.
+using SeriesKey = std::pair<std::optional<std::string>, std::map<std::string, std::string>>;
+
+SeriesKey SeriesOf(const FetchRequest& request) { return {request.jurisdiction, request.extra_filters}; }
+
+std::string Labels(std::span<const FetchRequest> plan, std::span<const std::size_t> positions) {
+  std::string labels;
+  for (const std::size_t position : positions) {
+    if (!labels.empty()) labels += ", ";
+    labels += FileLabel(plan[position]);
+  }
+  return labels;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EveryMonth() {
+  std::vector<std::uint8_t> months(12);
+  std::iota(months.begin(), months.end(), std::uint8_t{1});
+  return months;
+}
+
+bool PublishesMonthly(const sources::DataSource& source, const FetchRequest& request) {
+  FetchRequest january = request;
+  january.month = 1;
+  FetchRequest february = request;
+  february.month = 2;
+  const Result<std::string> first = source.primary_url(january);
+  const Result<std::string> second = source.primary_url(february);
+  return first && second && *first != *second;
+}
+
+std::vector<FetchRequest> PlanFiles(const FetchRequest& base, std::span<const std::string> jurisdictions,
+                                    std::span<const std::uint16_t> years, std::span<const std::uint8_t> months) {
+  std::vector<std::optional<std::string>> places(jurisdictions.begin(), jurisdictions.end());
+  if (places.empty()) places.push_back(base.jurisdiction);
+  std::vector<std::optional<std::uint8_t>> periods(months.begin(), months.end());
+  if (periods.empty()) periods.push_back(std::nullopt);
+  std::vector<FetchRequest> plan;
+  plan.reserve(places.size() * years.size() * periods.size());
+  for (const auto& place : places) {
+    for (const std::uint16_t year : years) {
+      for (const auto& month : periods) {
+        FetchRequest file = base;
+        file.jurisdiction = place;
+        file.year = year;
+        file.month = month;
+        plan.push_back(std::move(file));
+      }
+    }
+  }
+  return plan;
+}
+
+std::string FileLabel(const FetchRequest& request) {
+  std::string label = request.jurisdiction ? fmt::format("{} ", *request.jurisdiction) : std::string();
+  label += std::to_string(request.year);
+  if (request.month) label += fmt::format("-{:02}", *request.month);
+  for (const auto& [key, value] : request.extra_filters) label += fmt::format(" {}={}", key, value);
+  return label;
+}
+
+MissingSplit SplitMissing(std::span<const FetchRequest> plan, std::span<const std::size_t> missing,
+                          std::uint16_t latest_year) {
+  std::vector<bool> is_missing(plan.size(), false);
+  for (const std::size_t position : missing) is_missing[position] = true;
+  std::map<SeriesKey, std::uint8_t> last_found;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    const FetchRequest& file = plan[i];
+    if (is_missing[i] || file.year != latest_year || !file.month) continue;
+    std::uint8_t& last = last_found[SeriesOf(file)];
+    last = std::max(last, *file.month);
+  }
+  MissingSplit split;
+  for (const std::size_t position : missing) {
+    const FetchRequest& file = plan[position];
+    const auto found = last_found.find(SeriesOf(file));
+    const bool after_last = file.year == latest_year && file.month && found != last_found.end() &&
+                            *file.month > found->second;
+    (after_last ? split.unpublished : split.absent).push_back(position);
+  }
+  return split;
+}
+
+CoreError MissingFilesError(std::string_view source_id, std::span<const FetchRequest> plan,
+                            std::span<const std::size_t> missing) {
+  return CoreError::NotFound(fmt::format(
+      "{} de {} arquivos da fonte '{}' não existem em nenhum servidor: {}. Os demais arquivos foram buscados; "
+      "confira a UF, os anos, os meses e os filtros pedidos, ou use on_missing=\"skip\" para seguir sem eles.",
+      missing.size(), plan.size(), source_id, Labels(plan, missing)));
+}
+
+std::string UnpublishedMonthsWarning(std::string_view source_id, std::span<const FetchRequest> plan,
+                                     std::span<const std::size_t> unpublished) {
+  return fmt::format(
+      "meses ainda não publicados pela fonte '{}' ficaram de fora: {}. O resultado traz só os meses já "
+      "publicados; busque de novo quando estes saírem.",
+      source_id, Labels(plan, unpublished));
+}
+
+std::string SkippedFilesWarning(std::string_view source_id, std::span<const FetchRequest> plan,
+                                std::span<const std::size_t> skipped) {
+  return fmt::format("{} de {} arquivos da fonte '{}' não existem em nenhum servidor e ficaram de fora: {}.",
+                     skipped.size(), plan.size(), source_id, Labels(plan, skipped));
+}
+
+}  // namespace zelnora

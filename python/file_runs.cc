@@ -1,0 +1,207 @@
+#include "file_runs.h"
+
+#include <arrow/array.h>
+#include <arrow/record_batch.h>
+#include <arrow/scalar.h>
+#include <arrow/type.h>
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "engine/dataset_partition.h"
+#include "engine/file_plan.h"
+#include "engine/many_files.h"
+#include "errors.h"
+#include "fetch_warnings.h"
+#include "released_wait.h"
+#include "results.h"
+
+namespace zelnora::python {
+namespace {
+
+namespace fs = std::filesystem;
+using BatchList = std::vector<std::shared_ptr<arrow::RecordBatch>>;
+
+asio::awaitable<Result<ManyFilesReport>> AsResult(asio::awaitable<ManyFilesReport> run) {
+  co_return co_await std::move(run);
+}
+
+// Runs `plan` with the interpreter lock released and issues the files'
+// warnings. The report, or empty with an exception set.
+std::optional<ManyFilesReport> WaitForFiles(const EngineState& engine, const std::vector<FetchRequest>& plan,
+                                            const FileRun& run, const FetchSwitches& switches, FileSink sink) {
+  Result<ManyFilesReport> report = WaitWithLockReleased(
+      *engine.runtime,
+      AsResult(RunManyFetches(engine.core, plan, OptionsFor(engine, switches), run.parallel, std::move(sink),
+                                engine.runtime->executor())));
+  if (PyErr_Occurred()) return std::nullopt;
+  if (!report) {
+    RaiseCoreError(report.error());
+    return std::nullopt;
+  }
+  if (!IssueNotices(report->notices)) return std::nullopt;
+  if (!report->status) {
+    RaiseCoreError(report->status.error());
+    return std::nullopt;
+  }
+  return std::move(*report);
+}
+
+// Warns about the files of `missing` (positions in `run.plan`) that may be
+// left out, and raises one NotFoundError naming the others. False with an
+// exception set when the run must fail.
+bool SettleMissing(const FileRun& run, std::span<const std::size_t> missing) {
+  if (missing.empty()) return true;
+  const std::string& source_id = run.asked.source_id;
+  MissingSplit split = run.latest_year ? SplitMissing(run.plan, missing, *run.latest_year)
+                                       : MissingSplit{{}, std::vector<std::size_t>(missing.begin(), missing.end())};
+  std::vector<FetchNotice> notices;
+  if (!split.unpublished.empty()) {
+    notices.push_back({NoticeKind::kMissingFiles, UnpublishedMonthsWarning(source_id, run.plan, split.unpublished)});
+  }
+  if (!split.absent.empty() && run.skip_missing) {
+    notices.push_back({NoticeKind::kMissingFiles, SkippedFilesWarning(source_id, run.plan, split.absent)});
+  }
+  if (!IssueNotices(notices)) return false;
+  if (!split.absent.empty() && !run.skip_missing) {
+    RaiseCoreError(MissingFilesError(source_id, run.plan, split.absent));
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<arrow::Array> ConstantColumn(const std::optional<std::shared_ptr<arrow::Scalar>>& value,
+                                             const std::shared_ptr<arrow::DataType>& type, std::int64_t rows) {
+  auto column = value ? arrow::MakeArrayFromScalar(**value, rows) : arrow::MakeArrayOfNull(type, rows);
+  return column.ok() ? *column : nullptr;
+}
+
+// `batch` with the columns naming the file its rows came from, last.
+Result<std::shared_ptr<arrow::RecordBatch>> WithFileColumns(std::shared_ptr<arrow::RecordBatch> batch,
+                                                            const FetchRequest& file) {
+  const std::int64_t rows = batch->num_rows();
+  std::optional<std::shared_ptr<arrow::Scalar>> jurisdiction, month;
+  if (file.jurisdiction) jurisdiction = std::make_shared<arrow::StringScalar>(*file.jurisdiction);
+  if (file.month) month = std::make_shared<arrow::UInt8Scalar>(*file.month);
+  const std::pair<std::shared_ptr<arrow::Field>, std::shared_ptr<arrow::Array>> columns[] = {
+      {arrow::field("file_jurisdiction", arrow::utf8()), ConstantColumn(jurisdiction, arrow::utf8(), rows)},
+      {arrow::field("file_year", arrow::uint16(), false),
+       ConstantColumn(std::make_shared<arrow::UInt16Scalar>(file.year), arrow::uint16(), rows)},
+      {arrow::field("file_month", arrow::uint8()), ConstantColumn(month, arrow::uint8(), rows)},
+  };
+  for (const auto& [field, column] : columns) {
+    if (!column) return Fail(CoreError::Transform("não foi possível criar a coluna de origem dos arquivos"));
+    auto added = batch->AddColumn(batch->num_columns(), field, column);
+    if (!added.ok()) return Fail(CoreError::Transform(added.status().ToString()));
+    batch = std::move(*added);
+  }
+  return batch;
+}
+
+ObjectRef TextList(const std::vector<std::string>& texts) { return ObjectRef(ToPython(texts)); }
+
+}  // namespace
+
+ObjectRef FetchFilesAndWrap(const EngineState& engine, FileRun run, const FetchSwitches& switches,
+                            std::string_view concatenation_failure) {
+  std::vector<std::optional<FetchOutcome>> files(run.plan.size());
+  std::optional<ManyFilesReport> report =
+      WaitForFiles(engine, run.plan, run, switches, [&files](std::size_t index, FetchOutcome outcome) -> Status {
+        files[index] = std::move(outcome);
+        return {};
+      });
+  if (!report || !SettleMissing(run, report->missing)) return {};
+
+  BatchList batches;
+  std::vector<FairManifest> manifests;
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    if (!files[index]) continue;
+    for (auto& batch : files[index]->batches) {
+      if (!run.file_columns) {
+        batches.push_back(std::move(batch));
+        continue;
+      }
+      Result<std::shared_ptr<arrow::RecordBatch>> labelled = WithFileColumns(std::move(batch), run.plan[index]);
+      if (!labelled) {
+        RaiseCoreError(labelled.error());
+        return {};
+      }
+      batches.push_back(std::move(*labelled));
+    }
+    manifests.push_back(std::move(files[index]->manifest));
+  }
+  Result<FairManifest> manifest = CombineManifests(manifests, run.asked);
+  if (!manifest) {
+    RaiseCoreError(manifest.error());
+    return {};
+  }
+  return WrapBatches(engine, run.asked.source_id, batches, std::move(*manifest), concatenation_failure);
+}
+
+ObjectRef FetchFilesIntoDataset(const EngineState& engine, FileRun run, const FetchSwitches& switches,
+                                const std::string& output) {
+  auto source = engine.core->registry.Find(run.asked.source_id);
+  if (!source) {
+    RaiseCoreError(source.error());
+    return {};
+  }
+  const std::shared_ptr<arrow::Schema> schema = (*source)->schema();
+  const fs::path root(output);
+  const fs::path dataset = root / run.asked.source_id;
+
+  // Complete partitions are not fetched again: an interrupted extraction
+  // resumes where it stopped.
+  std::vector<fs::path> partitions;
+  std::vector<std::size_t> pending;
+  std::vector<std::string> skipped;
+  for (std::size_t index = 0; index < run.plan.size(); ++index) {
+    Result<fs::path> partition = PartitionPath(run.plan[index]);
+    if (!partition) {
+      RaiseCoreError(partition.error());
+      return {};
+    }
+    if (PartitionComplete(dataset / *partition)) {
+      skipped.push_back(partition->generic_string());
+    } else {
+      pending.push_back(index);
+    }
+    partitions.push_back(std::move(*partition));
+  }
+  std::vector<FetchRequest> pending_plan;
+  for (const std::size_t index : pending) pending_plan.push_back(run.plan[index]);
+
+  std::vector<std::string> written;
+  std::optional<ManyFilesReport> report = WaitForFiles(
+      engine, pending_plan, run, switches, [&](std::size_t index, FetchOutcome outcome) -> Status {
+        const fs::path& partition = partitions[pending[index]];
+        Status stored = WritePartition(root, dataset, partition, outcome, schema);
+        if (stored) written.push_back(partition.generic_string());
+        return stored;
+      });
+  if (!report) return {};
+  std::vector<std::size_t> missing;
+  std::vector<std::string> missing_labels;
+  for (const std::size_t index : report->missing) {
+    missing.push_back(pending[index]);
+    missing_labels.push_back(FileLabel(run.plan[pending[index]]));
+  }
+  if (!SettleMissing(run, missing)) return {};
+
+  std::ranges::sort(written);
+  ObjectRef summary(PyDict_New());
+  if (!summary) return {};
+  const std::pair<const char*, ObjectRef> entries[] = {
+      {"dataset", ObjectRef(ToPython(dataset.string()))},
+      {"written", TextList(written)},
+      {"skipped", TextList(skipped)},
+      {"missing", TextList(missing_labels)},
+  };
+  for (const auto& [key, value] : entries) {
+    if (!value || PyDict_SetItemString(summary.get(), key, value.get()) < 0) return {};
+  }
+  return summary;
+}
+
+}  // namespace zelnora::python
