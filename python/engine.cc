@@ -12,15 +12,14 @@
 #include "callable.h"
 #include "csap_evaluation.h"
 #include "health/ontology.h"
+#include "engine/engine_core.h"
 #include "engine_state.h"
 #include "errors.h"
 #include "fetch_calls.h"
 #include "fetch_many.h"
 #include "heap_types.h"
-#include "io/transport/ftp_transport.h"
 #include "native_object.h"
 #include "record_batch_wrapper.h"
-#include "sources/hosts.h"
 #include "version.h"
 
 namespace zelnora::python {
@@ -38,14 +37,7 @@ std::optional<EngineState> BuildEngineState(std::optional<std::string> cache_dir
     RaiseValueError(fmt::format("Falha ao iniciar o runtime assíncrono: {}", runtime.error().message()));
     return std::nullopt;
   }
-  transport::FtpSettings settings;
-  settings.default_host = sources::hosts::kDatasusFtp;
-  if (progress) settings.observer = transport::ProgressLinesOnStandardError();
-  auto core = std::make_shared<const EngineCore>(EngineCore{
-      sources::SourceRegistry::Build(),
-      sources::Infrastructure{std::make_shared<const transport::FtpTransport>(std::move(settings))},
-  });
-  return EngineState{std::move(core), std::move(*runtime), std::move(cache_dir)};
+  return EngineState{MakeEngineCore(progress), std::move(*runtime), std::move(cache_dir)};
 }
 
 PyObject* NewEngine(PyTypeObject* type, PyObject* args, PyObject* kwargs) {

@@ -3,16 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "base/ascii.h"
 #include "callable.h"
 #include "engine.h"
 #include "engine/file_plan.h"
@@ -42,78 +39,6 @@ struct Converter<OneOrMany<T>> {
 
 namespace {
 
-constexpr std::array<std::string_view, 27> kStates = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
-                                                      "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
-                                                      "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = AsciiUpper(c);
-  return upper;
-}
-
-template <typename T>
-std::optional<T> FirstRepeated(const std::vector<T>& values) {
-  std::set<T> seen;
-  for (const T& value : values) {
-    if (!seen.insert(value).second) return value;
-  }
-  return std::nullopt;
-}
-
-// The states asked, upper-cased; "all" alone names the 27 UFs. Empty, with
-// ValueError set, when one is not a UF (or "BR", the country) or repeats.
-std::optional<std::vector<std::string>> StatesAsked(const std::vector<std::string>& given) {
-  if (given.size() == 1 && UpperAscii(given.front()) == "ALL") {
-    return std::vector<std::string>(kStates.begin(), kStates.end());
-  }
-  if (given.empty()) {
-    RaiseValueError("jurisdictions vazio: informe ao menos uma UF (\"SP\"), uma lista ([\"SP\", \"RJ\"]) ou \"all\".");
-    return std::nullopt;
-  }
-  std::vector<std::string> states;
-  for (const std::string& code : given) {
-    std::string state = UpperAscii(code);
-    if (state != "BR" && std::ranges::find(kStates, state) == kStates.end()) {
-      RaiseValueError(fmt::format(
-          "jurisdição '{}' inválida em jurisdictions: use siglas de UF (\"SP\", \"RJ\"), \"BR\" para o país "
-          "inteiro ou \"all\" para as 27 UFs.",
-          code));
-      return std::nullopt;
-    }
-    states.push_back(std::move(state));
-  }
-  if (auto repeated = FirstRepeated(states)) {
-    RaiseValueError(fmt::format("a UF '{}' aparece mais de uma vez em jurisdictions.", *repeated));
-    return std::nullopt;
-  }
-  return states;
-}
-
-template <typename T>
-bool CheckList(const std::vector<T>& values, std::string_view parameter) {
-  if (values.empty()) {
-    RaiseValueError(fmt::format("{} vazio: informe ao menos um valor.", parameter));
-    return false;
-  }
-  if (auto repeated = FirstRepeated(values)) {
-    RaiseValueError(fmt::format("o valor {} aparece mais de uma vez em {}.", *repeated, parameter));
-    return false;
-  }
-  return true;
-}
-
-bool CheckMonths(const std::vector<std::uint8_t>& months) {
-  if (!CheckList(months, "months")) return false;
-  for (const std::uint8_t month : months) {
-    if (month < 1 || month > 12) {
-      RaiseValueError(fmt::format("mês {} inválido em months: use números de 1 a 12.", month));
-      return false;
-    }
-  }
-  return true;
-}
-
 std::optional<bool> SkipMissing(const std::optional<std::string>& on_missing) {
   if (!on_missing || *on_missing == "error") return false;
   if (*on_missing == "skip") return true;
@@ -141,9 +66,17 @@ ObjectRef FetchMany(PyObject* self, std::string source_id, OneOrMany<std::string
     RaiseCoreError(source.error());
     return {};
   }
-  std::optional<std::vector<std::string>> states = StatesAsked(jurisdictions.values);
+  Result<std::vector<std::string>> states = StatesAsked(jurisdictions.values, "jurisdictions");
+  if (!states) {
+    RaiseCoreError(states.error());
+    return {};
+  }
+  if (Status checked = CheckYears(years.values, "years"); !checked) {
+    RaiseCoreError(checked.error());
+    return {};
+  }
   std::optional<bool> skip_missing = SkipMissing(on_missing);
-  if (!states || !skip_missing || !CheckList(years.values, "years")) return {};
+  if (!skip_missing) return {};
   const std::size_t workers = parallel.value.value_or(kDefaultParallelFiles);
   if (workers < kMinParallelFiles || workers > kMaxParallelFiles) {
     RaiseValueError(fmt::format("parallel={} inválido: use de {} a {} downloads simultâneos.", workers,
@@ -165,7 +98,10 @@ ObjectRef FetchMany(PyObject* self, std::string source_id, OneOrMany<std::string
           "a fonte '{}' publica um arquivo por ano, não por mês: não informe months.", source_id));
       return {};
     }
-    if (!CheckMonths(months->values)) return {};
+    if (Status checked = CheckMonths(months->values, "months"); !checked) {
+      RaiseCoreError(checked.error());
+      return {};
+    }
     month_list = months->values;
   } else if (monthly) {
     month_list = EveryMonth();

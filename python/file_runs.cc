@@ -6,11 +6,10 @@
 #include <arrow/type.h>
 #include <fmt/format.h>
 
-#include <filesystem>
 #include <memory>
 #include <utility>
 
-#include "engine/dataset_partition.h"
+#include "engine/dataset_run.h"
 #include "engine/file_plan.h"
 #include "engine/many_files.h"
 #include "errors.h"
@@ -21,10 +20,11 @@
 namespace zelnora::python {
 namespace {
 
-namespace fs = std::filesystem;
 using BatchList = std::vector<std::shared_ptr<arrow::RecordBatch>>;
 
-asio::awaitable<Result<ManyFilesReport>> AsResult(asio::awaitable<ManyFilesReport> run) {
+// The runtime waits for tasks that complete with a `Result`.
+template <typename T>
+asio::awaitable<Result<T>> AsResult(asio::awaitable<T> run) {
   co_return co_await std::move(run);
 }
 
@@ -53,20 +53,11 @@ std::optional<ManyFilesReport> WaitForFiles(const EngineState& engine, const std
 // left out, and raises one NotFoundError naming the others. False with an
 // exception set when the run must fail.
 bool SettleMissing(const FileRun& run, std::span<const std::size_t> missing) {
-  if (missing.empty()) return true;
-  const std::string& source_id = run.asked.source_id;
-  MissingSplit split = run.latest_year ? SplitMissing(run.plan, missing, *run.latest_year)
-                                       : MissingSplit{{}, std::vector<std::size_t>(missing.begin(), missing.end())};
-  std::vector<FetchNotice> notices;
-  if (!split.unpublished.empty()) {
-    notices.push_back({NoticeKind::kMissingFiles, UnpublishedMonthsWarning(source_id, run.plan, split.unpublished)});
-  }
-  if (!split.absent.empty() && run.skip_missing) {
-    notices.push_back({NoticeKind::kMissingFiles, SkippedFilesWarning(source_id, run.plan, split.absent)});
-  }
-  if (!IssueNotices(notices)) return false;
-  if (!split.absent.empty() && !run.skip_missing) {
-    RaiseCoreError(MissingFilesError(source_id, run.plan, split.absent));
+  const MissingVerdict verdict =
+      JudgeMissing(run.asked.source_id, run.plan, missing, run.latest_year, run.skip_missing);
+  if (!IssueNotices(verdict.notices)) return false;
+  if (verdict.error) {
+    RaiseCoreError(*verdict.error);
     return false;
   }
   return true;
@@ -142,60 +133,29 @@ ObjectRef FetchFilesAndWrap(const EngineState& engine, FileRun run, const FetchS
 
 ObjectRef FetchFilesIntoDataset(const EngineState& engine, FileRun run, const FetchSwitches& switches,
                                 const std::string& output) {
-  auto source = engine.core->registry.Find(run.asked.source_id);
-  if (!source) {
-    RaiseCoreError(source.error());
+  Result<DatasetReport> report = WaitWithLockReleased(
+      *engine.runtime, AsResult(RunIntoDataset(engine.core, run.plan, OptionsFor(engine, switches), run.parallel,
+                                               output, engine.runtime->executor())));
+  if (PyErr_Occurred()) return {};
+  if (!report) {
+    RaiseCoreError(report.error());
     return {};
   }
-  const std::shared_ptr<arrow::Schema> schema = (*source)->schema();
-  const fs::path root(output);
-  const fs::path dataset = root / run.asked.source_id;
-
-  // Complete partitions are not fetched again: an interrupted extraction
-  // resumes where it stopped.
-  std::vector<fs::path> partitions;
-  std::vector<std::size_t> pending;
-  std::vector<std::string> skipped;
-  for (std::size_t index = 0; index < run.plan.size(); ++index) {
-    Result<fs::path> partition = PartitionPath(run.plan[index]);
-    if (!partition) {
-      RaiseCoreError(partition.error());
-      return {};
-    }
-    if (PartitionComplete(dataset / *partition)) {
-      skipped.push_back(partition->generic_string());
-    } else {
-      pending.push_back(index);
-    }
-    partitions.push_back(std::move(*partition));
+  if (!IssueNotices(report->notices)) return {};
+  if (!report->status) {
+    RaiseCoreError(report->status.error());
+    return {};
   }
-  std::vector<FetchRequest> pending_plan;
-  for (const std::size_t index : pending) pending_plan.push_back(run.plan[index]);
+  if (!SettleMissing(run, report->missing)) return {};
 
-  std::vector<std::string> written;
-  std::optional<ManyFilesReport> report = WaitForFiles(
-      engine, pending_plan, run, switches, [&](std::size_t index, FetchOutcome outcome) -> Status {
-        const fs::path& partition = partitions[pending[index]];
-        Status stored = WritePartition(root, dataset, partition, outcome, schema);
-        if (stored) written.push_back(partition.generic_string());
-        return stored;
-      });
-  if (!report) return {};
-  std::vector<std::size_t> missing;
   std::vector<std::string> missing_labels;
-  for (const std::size_t index : report->missing) {
-    missing.push_back(pending[index]);
-    missing_labels.push_back(FileLabel(run.plan[pending[index]]));
-  }
-  if (!SettleMissing(run, missing)) return {};
-
-  std::ranges::sort(written);
+  for (const std::size_t index : report->missing) missing_labels.push_back(FileLabel(run.plan[index]));
   ObjectRef summary(PyDict_New());
   if (!summary) return {};
   const std::pair<const char*, ObjectRef> entries[] = {
-      {"dataset", ObjectRef(ToPython(dataset.string()))},
-      {"written", TextList(written)},
-      {"skipped", TextList(skipped)},
+      {"dataset", ObjectRef(ToPython(report->dataset.string()))},
+      {"written", TextList(report->written)},
+      {"skipped", TextList(report->skipped)},
       {"missing", TextList(missing_labels)},
   };
   for (const auto& [key, value] : entries) {

@@ -6,7 +6,10 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <utility>
+
+#include "base/ascii.h"
 
 namespace zelnora {
 namespace {
@@ -25,7 +28,59 @@ std::string Labels(std::span<const FetchRequest> plan, std::span<const std::size
   return labels;
 }
 
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = AsciiUpper(c);
+  return upper;
+}
+
+template <typename T>
+Status CheckList(std::span<const T> values, std::string_view parameter) {
+  if (values.empty()) return Fail(CoreError::Validation(fmt::format("{} vazio: informe ao menos um valor.", parameter)));
+  std::set<T> seen;
+  for (const T& value : values) {
+    if (!seen.insert(value).second) {
+      return Fail(CoreError::Validation(fmt::format("o valor {} aparece mais de uma vez em {}.", value, parameter)));
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+Result<std::vector<std::string>> StatesAsked(std::span<const std::string> given, std::string_view parameter) {
+  if (given.size() == 1 && (UpperAscii(given.front()) == "ALL" || UpperAscii(given.front()) == "TODAS")) {
+    return std::vector<std::string>(kStates.begin(), kStates.end());
+  }
+  std::vector<std::string> states;
+  for (const std::string& code : given) {
+    std::string state = UpperAscii(code);
+    if (state != "BR" && std::ranges::find(kStates, state) == kStates.end()) {
+      return Fail(CoreError::Validation(fmt::format(
+          "jurisdição '{}' inválida em {}: use siglas de UF (\"SP\", \"RJ\"), \"BR\" para o país inteiro ou \"all\" "
+          "para as 27 UFs.",
+          code, parameter)));
+    }
+    states.push_back(std::move(state));
+  }
+  if (Status checked = CheckList<std::string>(states, parameter); !checked) return Fail(std::move(checked.error()));
+  return states;
+}
+
+Status CheckYears(std::span<const std::uint16_t> years, std::string_view parameter) {
+  return CheckList(years, parameter);
+}
+
+Status CheckMonths(std::span<const std::uint8_t> months, std::string_view parameter) {
+  if (Status checked = CheckList(months, parameter); !checked) return checked;
+  for (const unsigned month : months) {
+    if (month < 1 || month > 12) {
+      return Fail(
+          CoreError::Validation(fmt::format("mês {} inválido em {}: use números de 1 a 12.", month, parameter)));
+    }
+  }
+  return {};
+}
 
 std::vector<std::uint8_t> EveryMonth() {
   std::vector<std::uint8_t> months(12);
@@ -95,26 +150,34 @@ MissingSplit SplitMissing(std::span<const FetchRequest> plan, std::span<const st
   return split;
 }
 
-CoreError MissingFilesError(std::string_view source_id, std::span<const FetchRequest> plan,
-                            std::span<const std::size_t> missing) {
-  return CoreError::NotFound(fmt::format(
-      "{} de {} arquivos da fonte '{}' não existem em nenhum servidor: {}. Os demais arquivos foram buscados; "
-      "confira a UF, os anos, os meses e os filtros pedidos, ou use on_missing=\"skip\" para seguir sem eles.",
-      missing.size(), plan.size(), source_id, Labels(plan, missing)));
-}
-
-std::string UnpublishedMonthsWarning(std::string_view source_id, std::span<const FetchRequest> plan,
-                                     std::span<const std::size_t> unpublished) {
-  return fmt::format(
-      "meses ainda não publicados pela fonte '{}' ficaram de fora: {}. O resultado traz só os meses já "
-      "publicados; busque de novo quando estes saírem.",
-      source_id, Labels(plan, unpublished));
-}
-
-std::string SkippedFilesWarning(std::string_view source_id, std::span<const FetchRequest> plan,
-                                std::span<const std::size_t> skipped) {
-  return fmt::format("{} de {} arquivos da fonte '{}' não existem em nenhum servidor e ficaram de fora: {}.",
-                     skipped.size(), plan.size(), source_id, Labels(plan, skipped));
+MissingVerdict JudgeMissing(std::string_view source_id, std::span<const FetchRequest> plan,
+                            std::span<const std::size_t> missing, std::optional<std::uint16_t> latest_year,
+                            bool skip_absent) {
+  MissingVerdict verdict;
+  if (missing.empty()) return verdict;
+  const MissingSplit split = latest_year ? SplitMissing(plan, missing, *latest_year)
+                                         : MissingSplit{{}, std::vector<std::size_t>(missing.begin(), missing.end())};
+  if (!split.unpublished.empty()) {
+    verdict.notices.push_back(
+        {NoticeKind::kMissingFiles,
+         fmt::format("meses ainda não publicados pela fonte '{}' ficaram de fora: {}. O resultado traz só os meses "
+                     "já publicados; busque de novo quando estes saírem.",
+                     source_id, Labels(plan, split.unpublished))});
+  }
+  if (split.absent.empty()) return verdict;
+  if (skip_absent) {
+    verdict.notices.push_back(
+        {NoticeKind::kMissingFiles,
+         fmt::format("{} de {} arquivos da fonte '{}' não existem em nenhum servidor e ficaram de fora: {}.",
+                     split.absent.size(), plan.size(), source_id, Labels(plan, split.absent))});
+  } else {
+    verdict.error = CoreError::NotFound(fmt::format(
+        "{} de {} arquivos da fonte '{}' não existem em nenhum servidor: {}. Os demais arquivos foram buscados; "
+        "confira a UF, os anos, os meses e os filtros pedidos, ou siga sem eles (on_missing=\"skip\" em Python, "
+        "--ignorar-ausentes no comando zelnora).",
+        split.absent.size(), plan.size(), source_id, Labels(plan, split.absent)));
+  }
+  return verdict;
 }
 
 }  // namespace zelnora

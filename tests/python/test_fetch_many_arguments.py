@@ -11,9 +11,9 @@ def engine():
 
 
 @pytest.mark.parametrize("arguments, message", [
-    (dict(jurisdictions="XX", years=2022), "jurisdição 'XX' inválida"),
+    (dict(jurisdictions="XX", years=2022), "jurisdição 'XX' inválida em jurisdictions"),
     (dict(jurisdictions=[], years=2022), "jurisdictions vazio"),
-    (dict(jurisdictions=["SP", "sp"], years=2022), "'SP' aparece mais de uma vez"),
+    (dict(jurisdictions=["SP", "sp"], years=2022), "SP aparece mais de uma vez"),
     (dict(jurisdictions="../etc", years=2022), "jurisdição '../etc' inválida"),
     (dict(jurisdictions="SP", years=[]), "years vazio"),
     (dict(jurisdictions="SP", years=[2021, 2021]), "2021 aparece mais de uma vez"),
