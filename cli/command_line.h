@@ -45,7 +45,7 @@ inline constexpr std::string_view kCommandHelp =
     "\n"
     "fetch     busca os arquivos de FONTE (por exemplo datasus.sim) para cada UF e ano\n"
     "          (e mês, nas fontes mensais) e grava um dataset Parquet particionado\n"
-    "          em DIRETÓRIO/FONTE/uf=SP/year=2022[/month=01]/, com um manifest.json\n"
+    "          em DIRETÓRIO/FONTE/uf=SP/year=2022[/month=01]/, com um _manifest.json\n"
     "          por partição; partições já completas não são buscadas de novo.\n"
     "  --uf UFS            siglas separadas por vírgula (SP,RJ), BR para o país\n"
     "                      inteiro ou todas para as 27 UFs\n"

@@ -128,7 +128,7 @@ const char kFetchManyDoc[] =
     "Sem output, retorna um RecordBatchWrapper com todas as linhas, em ordem, e as colunas file_jurisdiction, "
     "file_year e file_month, que dizem de que arquivo veio cada linha. Com output=caminho, grava cada arquivo, assim "
     "que chega, num dataset Parquet particionado no estilo Hive (<caminho>/<fonte>/uf=SP/year=2022/month=01/), com "
-    "um manifest.json por partição; uma partição só aparece completa, e uma nova chamada pula as já completas. "
+    "um _manifest.json por partição; uma partição só aparece completa, e uma nova chamada pula as já completas. "
     "Retorna então um dict com 'dataset', 'written', 'skipped' e 'missing'.\n\n"
     "Arquivos inexistentes não interrompem os demais: ao final, um único NotFoundError lista todos; com "
     "on_missing=\"skip\", um MissingFilesWarning. Meses ainda não publicados no fim do ano mais recente ficam de "

@@ -15,8 +15,9 @@ class Schema;
 namespace zelnora {
 
 /// The file of each partition that says what its data is and where it came
-/// from; a partition directory holding it is complete.
-inline constexpr std::string_view kPartitionManifestName = "manifest.json";
+/// from; a partition directory holding it is complete. Dataset readers
+/// (pyarrow, Spark) pass over names starting with '_'.
+inline constexpr std::string_view kPartitionManifestName = "_manifest.json";
 inline constexpr std::string_view kPartitionDataName = "part-0.parquet";
 /// Where partitions are written before they are complete, beside the
 /// datasets, so that no reader of a dataset ever sees one half-written.

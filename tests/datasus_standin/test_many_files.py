@@ -118,9 +118,9 @@ def test_fetch_many_writes_a_hive_dataset_and_resumes_where_it_stopped(datasus, 
     with pytest.raises(zelnora.NotFoundError, match="RJ 2022-02"):
         engine.fetch_many("datasus.sih", ["SP", "RJ"], 2022, months=[1, 2], output=str(output))
     dataset = output / "datasus.sih"
-    complete = sorted(str(p.parent.relative_to(dataset)) for p in dataset.rglob("manifest.json"))
+    complete = sorted(str(p.parent.relative_to(dataset)) for p in dataset.rglob("_manifest.json"))
     assert complete == ["uf=RJ/year=2022/month=01", "uf=SP/year=2022/month=01", "uf=SP/year=2022/month=02"]
-    manifest = json.loads((dataset / "uf=SP/year=2022/month=02/manifest.json").read_text())
+    manifest = json.loads((dataset / "uf=SP/year=2022/month=02/_manifest.json").read_text())
     assert manifest["sources"][0]["uri"].endswith("/RDSP2202.dbc")
 
     # Once published, the second run fetches only what is missing: the
