@@ -69,11 +69,12 @@ def bench(arguments):
     with tempfile.TemporaryDirectory() as folder:
         folder = pathlib.Path(folder)
         primary = folder / "primary"
-        size = 0
+        # One year of deaths, served under every state's name: the files
+        # differ only in where they are.
+        content = tables.sim_deaths("SP", 2022, count=arguments.deaths).content
         for state in states:
-            published = tables.sim_deaths(state, 2022, count=arguments.deaths)
-            standin_ftp.place(primary, published.path, published.content)
-            size = len(published.content)
+            standin_ftp.place(primary, tables.sim_deaths(state, 2022, count=1).path, content)
+        size = len(content)
         (folder / "secondary").mkdir()
         print(f"{len(states)} arquivos SIM de {arguments.deaths} óbitos, {size / 1e6:.2f} MB cada; "
               f"servidor limitado a {arguments.rate / 1e6:.2f} MB/s por conexão")
@@ -98,7 +99,7 @@ def bench(arguments):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--deaths", type=int, default=20000)
+    parser.add_argument("--deaths", type=int, default=60000)
     parser.add_argument("--rate", type=int, default=1_000_000)
     parser.add_argument("--files", type=int, default=27)
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)

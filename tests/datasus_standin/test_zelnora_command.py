@@ -4,7 +4,7 @@ import subprocess
 import sysconfig
 from pathlib import Path
 
-import pyarrow.dataset as ds
+import duckdb
 
 import datasus_tables as tables
 
@@ -24,10 +24,10 @@ def test_fetch_writes_every_file_and_reports_the_missing_ones(datasus, tmp_path)
                    "--paralelo", "2")
     assert done.returncode == 0, done.stderr
     assert "4 partições gravadas e 0 já completas" in done.stderr
-    table = ds.dataset(tmp_path / "datasus.sim", format="parquet", partitioning="hive").to_table()
-    assert table.num_rows == 24
-    assert sorted(set(zip(table.column("uf").to_pylist(), table.column("year").to_pylist()))) == [
-        ("RJ", 2021), ("RJ", 2022), ("SP", 2021), ("SP", 2022)]
+    # The README's query.
+    counts = duckdb.sql(f"SELECT uf, year, count(*) FROM read_parquet('{tmp_path}/datasus.sim/**/*.parquet', "
+                        "hive_partitioning = true) GROUP BY uf, year ORDER BY uf, year").fetchall()
+    assert counts == [("RJ", 2021, 6), ("RJ", 2022, 6), ("SP", 2021, 6), ("SP", 2022, 6)]
 
     # MG is not published: the complete partitions are skipped, MG named.
     missing = zelnora("fetch", "datasus.sim", "--uf", "SP,MG", "--anos", "2022", "--saida", str(tmp_path))
