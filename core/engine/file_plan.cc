@@ -173,8 +173,8 @@ MissingVerdict JudgeMissing(std::string_view source_id, std::span<const FetchReq
   } else {
     verdict.error = CoreError::NotFound(fmt::format(
         "{} de {} arquivos da fonte '{}' não existem em nenhum servidor: {}. Os demais arquivos foram buscados; "
-        "confira a UF, os anos, os meses e os filtros pedidos, ou siga sem eles (on_missing=\"skip\" em Python, "
-        "--ignorar-ausentes no comando zelnora).",
+        "confira a UF, os anos, os meses e os filtros pedidos, ou siga sem eles (on_missing=\"skip\" de "
+        "Engine.fetch_many, --ignorar-ausentes do comando zelnora).",
         split.absent.size(), plan.size(), source_id, Labels(plan, split.absent)));
   }
   return verdict;

@@ -190,3 +190,17 @@ def test_ctrl_c_cancels_every_parallel_download_and_leaves_no_partition(slow_dat
 
     assert raised_at - interrupted_at < 0.5
     assert not list(output.rglob("*.parquet"))
+
+
+def test_a_full_disk_ends_the_run_with_no_partial_partition(datasus, tmp_path):
+    for state in ["SP", "RJ", "MG"]:
+        datasus.publish(tables.sim_deaths(state, 2022, count=3000))
+    output = tmp_path / "cheio"
+    output.mkdir()
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(output)], check=True)
+    try:
+        with pytest.raises(zelnora.IoError, match=r"não foi possível gravar a partição 'uf=\w\w/year=2022'"):
+            zelnora.Engine().fetch_many("datasus.sim", ["SP", "RJ", "MG"], 2022, parallel=1, output=str(output))
+        assert [path for path in output.rglob("*") if path.is_file()] == []
+    finally:
+        subprocess.run(["umount", "-l", str(output)], check=True)
