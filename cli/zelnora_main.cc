@@ -18,6 +18,7 @@
 #include "engine/dataset_run.h"
 #include "engine/engine_core.h"
 #include "engine/file_plan.h"
+#include "engine/many_files_progress.h"
 #include "io/async_runtime.h"
 
 namespace zelnora::cli {
@@ -69,7 +70,8 @@ int Describe(const EngineCore& core, const std::string& source_id) {
   return 0;
 }
 
-int Fetch(const std::shared_ptr<const EngineCore>& core, AsyncRuntime& runtime, const FetchCommand& command) {
+int Fetch(AsyncRuntime& runtime, const FetchCommand& command) {
+  std::shared_ptr<const EngineCore> core = MakeEngineCore(false);
   const auto source = core->registry.Find(command.source_id);
   if (!source) return Fail(source.error().Display());
   const auto states = StatesAsked(command.states, "--uf");
@@ -92,12 +94,16 @@ int Fetch(const std::shared_ptr<const EngineCore>& core, AsyncRuntime& runtime, 
     latest_year = *std::ranges::max_element(command.years);
   }
   const std::vector<FetchRequest> plan = PlanFiles(base, *states, command.years, months);
+  // The run's downloads report to its one progress line.
+  const auto progress = std::make_shared<ManyFilesProgress>(command.source_id, plan.size());
+  core = MakeEngineCore(progress->Observer());
 
   std::signal(SIGINT, [](int) { g_interrupted = true; });
   Result<DatasetReport> report = runtime.BlockOn(
       AsResult(RunIntoDataset(core, plan, {}, command.parallel, command.output, runtime.executor())),
       [] { return g_interrupted.load(); });
   std::signal(SIGINT, SIG_DFL);
+  progress->Finish();
   if (!report) return Fail(report.error().Display());
   for (const FetchNotice& notice : report->notices) Say("⚠", notice.message);
   if (g_interrupted) {
@@ -126,11 +132,10 @@ int Run(int argc, char** argv) {
   }
   auto runtime = AsyncRuntime::Start();
   if (!runtime) return Fail(runtime.error().Display());
-  const bool fetching = std::holds_alternative<FetchCommand>(*command);
-  const std::shared_ptr<const EngineCore> core = MakeEngineCore(fetching);
+  if (const auto* fetch = std::get_if<FetchCommand>(&*command)) return Fetch(**runtime, *fetch);
+  const std::shared_ptr<const EngineCore> core = MakeEngineCore(false);
   if (std::holds_alternative<ListSourcesCommand>(*command)) return ListSources(*core);
-  if (const auto* describe = std::get_if<DescribeCommand>(&*command)) return Describe(*core, describe->source_id);
-  return Fetch(core, **runtime, std::get<FetchCommand>(*command));
+  return Describe(*core, std::get<DescribeCommand>(*command).source_id);
 }
 
 }  // namespace

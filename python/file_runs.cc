@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "engine/dataset_run.h"
+#include "engine/engine_core.h"
 #include "engine/file_plan.h"
 #include "engine/many_files.h"
+#include "engine/many_files_progress.h"
 #include "errors.h"
 #include "fetch_warnings.h"
 #include "released_wait.h"
@@ -28,14 +30,29 @@ asio::awaitable<Result<T>> AsResult(asio::awaitable<T> run) {
   co_return co_await std::move(run);
 }
 
+// The progress line of `run`, when it asks for one.
+std::shared_ptr<ManyFilesProgress> ProgressOf(const FileRun& run) {
+  if (!run.progress_line) return nullptr;
+  return std::make_shared<ManyFilesProgress>(run.asked.source_id, run.plan.size());
+}
+
+// The engine state a run fetches with: the engine's own, or, with a
+// progress line, one whose downloads report to that line.
+EngineState RunState(const EngineState& engine, const std::shared_ptr<ManyFilesProgress>& progress) {
+  if (!progress) return engine;
+  return EngineState{MakeEngineCore(progress->Observer()), engine.runtime, engine.cache_dir};
+}
+
 // Runs `plan` with the interpreter lock released and issues the files'
 // warnings. The report, or empty with an exception set.
 std::optional<ManyFilesReport> WaitForFiles(const EngineState& engine, const std::vector<FetchRequest>& plan,
                                             const FileRun& run, const FetchSwitches& switches, FileSink sink) {
+  const std::shared_ptr<ManyFilesProgress> progress = ProgressOf(run);
+  const EngineState state = RunState(engine, progress);
   Result<ManyFilesReport> report = WaitWithLockReleased(
-      *engine.runtime,
-      AsResult(RunManyFetches(engine.core, plan, OptionsFor(engine, switches), run.parallel, std::move(sink),
-                                engine.runtime->executor())));
+      *state.runtime, AsResult(RunManyFetches(state.core, plan, OptionsFor(state, switches), run.parallel,
+                                              std::move(sink), state.runtime->executor())));
+  if (progress) progress->Finish();
   if (PyErr_Occurred()) return std::nullopt;
   if (!report) {
     RaiseCoreError(report.error());
@@ -133,9 +150,12 @@ ObjectRef FetchFilesAndWrap(const EngineState& engine, FileRun run, const FetchS
 
 ObjectRef FetchFilesIntoDataset(const EngineState& engine, FileRun run, const FetchSwitches& switches,
                                 const std::string& output) {
+  const std::shared_ptr<ManyFilesProgress> progress = ProgressOf(run);
+  const EngineState state = RunState(engine, progress);
   Result<DatasetReport> report = WaitWithLockReleased(
-      *engine.runtime, AsResult(RunIntoDataset(engine.core, run.plan, OptionsFor(engine, switches), run.parallel,
-                                               output, engine.runtime->executor())));
+      *state.runtime, AsResult(RunIntoDataset(state.core, run.plan, OptionsFor(state, switches), run.parallel,
+                                              output, state.runtime->executor())));
+  if (progress) progress->Finish();
   if (PyErr_Occurred()) return {};
   if (!report) {
     RaiseCoreError(report.error());

@@ -30,6 +30,8 @@ struct FileRun {
   std::optional<std::uint16_t> latest_year;
   /// Adds `file_jurisdiction`, `file_year` and `file_month` to every row.
   bool file_columns = false;
+  /// Shows the run as one progress line on standard error.
+  bool progress_line = false;
   /// What the manifest of the joined result records as asked.
   ManifestRequest asked;
 };

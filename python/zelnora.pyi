@@ -88,6 +88,7 @@ class Engine:
         on_missing: Literal["error", "skip"] = "error",
         harmonize_ibge: bool = True,
         enrich_csap: bool = False,
+        progress: bool = False,
     ) -> RecordBatchWrapper: ...
     @overload
     def fetch_many(
@@ -103,6 +104,7 @@ class Engine:
         on_missing: Literal["error", "skip"] = "error",
         harmonize_ibge: bool = True,
         enrich_csap: bool = False,
+        progress: bool = False,
     ) -> _DatasetSummary: ...
     def evaluate_csap(self, wrapper: RecordBatchWrapper, reference_population: int | None = None) -> _CsapMetrics: ...
     def validate_biological_consistency(self, icd10: str, sex: str, age_years: int) -> bool: ...

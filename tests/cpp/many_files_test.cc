@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/file_plan.h"
+#include "engine/many_files_progress.h"
 #include "io/async_runtime.h"
 #include "pipeline_fixture.h"
 
@@ -121,6 +122,32 @@ TEST(FilePlanTest, MissingMonthsAfterTheLastPublishedOfTheLatestYearAreUnpublish
   EXPECT_EQ(split.unpublished, (std::vector<std::size_t>{at(0, 1, 11), at(0, 1, 12)}));
   EXPECT_EQ(split.absent.size(), missing.size() - 2);
   EXPECT_EQ(FileLabel(plan[at(0, 1, 11)]), "SP 2024-11");
+}
+
+}  // namespace
+}  // namespace zelnora
+
+namespace zelnora {
+namespace {
+
+TEST(ManyFilesProgressTest, CountsFilesAndEstimatesTheTotalFromTheAnnouncedSizes) {
+  auto progress = std::make_shared<ManyFilesProgress>("datasus.sim", 4);
+  const transport::DownloadObserver observer = progress->Observer();
+  ::testing::internal::CaptureStderr();
+  observer({"DOSP2022.dbc", 1000, std::chrono::seconds(1), transport::DownloadPhase::kCompleted, 1000});
+  observer({"DORJ2022.dbc", 500, std::chrono::seconds(1), transport::DownloadPhase::kReceiving, 3000});
+  // Two files not started yet count at the mean announced size, 2 kB.
+  EXPECT_NE(progress->Line().find("datasus.sim: 1 de 4 arquivos, 1,5 kB de ~8,0 kB"), std::string::npos)
+      << progress->Line();
+
+  observer({"DORJ2022.dbc", 200, std::chrono::seconds(1), transport::DownloadPhase::kInterrupted, 3000});
+  observer({"DOMG2022.dbc", 2000, std::chrono::seconds(1), transport::DownloadPhase::kCompleted, 2000});
+  observer({"DOBA2022.dbc", 4000, std::chrono::seconds(1), transport::DownloadPhase::kCompleted, 4000});
+  observer({"DORJ2022.dbc", 3000, std::chrono::seconds(1), transport::DownloadPhase::kCompleted, 3000});
+  progress->Finish();
+  const std::string shown = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(progress->Line().find("4 de 4 arquivos, 10,0 kB de 10,0 kB"), std::string::npos) << progress->Line();
+  EXPECT_TRUE(shown.ends_with("\n"));
 }
 
 }  // namespace

@@ -89,6 +89,17 @@ def test_fetch_many_labels_every_row_with_its_file(datasus):
     assert batch.schema.field("record_id").type == pa.string()
 
 
+def test_fetch_many_shows_one_progress_line(datasus, capfd):
+    for state in ["SP", "RJ", "MG"]:
+        datasus.publish(tables.sim_deaths(state, 2022))
+
+    zelnora.Engine(progress=True).fetch_many("datasus.sim", ["SP", "RJ", "MG"], 2022, progress=True)
+
+    shown = capfd.readouterr().err
+    assert "Baixando" not in shown
+    assert shown.rstrip().rsplit("\r", 1)[-1].startswith("ℹ [Zelnora] datasus.sim: 3 de 3 arquivos, ")
+
+
 def test_fetch_many_finishes_the_other_files_and_names_every_missing_one(datasus):
     datasus.publish(tables.sim_deaths("SP", 2021, count=3))
     datasus.publish(tables.sim_deaths("SP", 2022, count=4))
