@@ -140,6 +140,25 @@ ObjectRef FetchFilesAndWrap(const EngineState& engine, FileRun run, const FetchS
     }
     manifests.push_back(std::move(files[index]->manifest));
   }
+  // No row at all still has the columns naming the files.
+  if (batches.empty() && run.file_columns && !run.plan.empty()) {
+    auto source = engine.core->registry.Find(run.asked.source_id);
+    if (!source) {
+      RaiseCoreError(source.error());
+      return {};
+    }
+    auto empty = arrow::RecordBatch::MakeEmpty((*source)->schema());
+    if (!empty.ok()) {
+      RaiseValueError(empty.status().ToString());
+      return {};
+    }
+    Result<std::shared_ptr<arrow::RecordBatch>> labelled = WithFileColumns(*empty, run.plan.front());
+    if (!labelled) {
+      RaiseCoreError(labelled.error());
+      return {};
+    }
+    batches.push_back(std::move(*labelled));
+  }
   Result<FairManifest> manifest = CombineManifests(manifests, run.asked);
   if (!manifest) {
     RaiseCoreError(manifest.error());
