@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   ResetPeakResident();
   const long resident_before = StatusKiB("VmRSS");
   const auto start = std::chrono::steady_clock::now();
-  const auto decoded = source->decode_payload(file, infrastructure);
+  const auto decoded = source->decode_payload(file, zelnora::FetchRequest{}, infrastructure);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   if (!decoded) {
     std::fprintf(stderr, "%s\n", decoded.error().Display().c_str());

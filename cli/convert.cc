@@ -16,6 +16,7 @@
 #include "codecs/blast/dbc_decompressor.h"
 #include "codecs/dbf/reader.h"
 #include "remote_input.h"
+#include "io/system_error_text.h"
 
 namespace zelnora::cli {
 namespace {
@@ -25,7 +26,7 @@ struct FileCloser {
 };
 
 CoreError FileError(std::string_view action, const std::filesystem::path& path, std::error_code code) {
-  return CoreError::Io(fmt::format("{} '{}': {}", action, path.string(), CoreError::Io(code).message()));
+  return CoreError::Io(fmt::format("{} '{}': {}", action, path.string(), DescribeSystemError(code)));
 }
 
 Result<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path) {

@@ -83,7 +83,7 @@ int Fetch(AsyncRuntime& runtime, const FetchCommand& command) {
   base.source_id = command.source_id;
   base.year = command.years.front();
   base.extra_filters = command.filters;
-  const bool monthly = PublishesMonthly(**source, base);
+  const bool monthly = (*source)->request_shape().monthly;
   std::vector<std::uint8_t> months = command.months;
   std::optional<std::uint16_t> latest_year;
   if (!months.empty()) {

@@ -66,7 +66,7 @@ PyObject* FetchVitalStatistics(PyObject* self, PyObject* args, PyObject* kwargs)
         const std::string system = ToUpperUnicode(source.value.value_or("SIM"));
         const char* source_id = system == "SIM" ? "datasus.sim" : system == "SINASC" ? "datasus.sinasc" : nullptr;
         if (source_id == nullptr) {
-          RaiseValueError(fmt::format("Fonte vital desconhecida '{}'. Use 'SIM' ou 'SINASC'", system));
+          RaiseValidationError(fmt::format("Fonte vital desconhecida '{}'. Use 'SIM' ou 'SINASC'", system));
           return {};
         }
         return FetchAndWrap(EngineOf(receiver),
@@ -122,27 +122,63 @@ AccessorClass g_accessor_classes[] = {
      {{"fetch", WithKeywords(&FetchHospitalMorbidity), METH_VARARGS | METH_KEYWORDS,
        "fetch($self, jurisdiction=None, year=None, years=None, month=None, harmonize_ibge=True, "
        "assign_h3=None, enrich_csap=True)\n--\n\n"
-       "Ingestão e harmonização de AIH/SIH-SUS com suporte a anos múltiplos."}},
+       "Busca as internações (AIH) do SIH-SUS de um mês, em um ou vários anos unidos em ordem.\n\n"
+       "Parâmetros:\n"
+       "  jurisdiction: sigla da UF (\"SP\"; espaços e minúsculas são aceitos) ou \"BR\"; None usa \"BR\".\n"
+       "  year: ano dos dados (1998 a 2024); None usa 2024.\n"
+       "  years: lista de anos buscados um após o outro e unidos em ordem; substitui year.\n"
+       "  month: mês de 1 a 12; None usa janeiro.\n"
+       "  harmonize_ibge: True (padrão) converte os códigos de município para os 7 dígitos do IBGE; False os "
+       "mantém como o publicador os escreveu.\n"
+       "  assign_h3: resolução H3 pedida; ainda sem efeito nas buscas feitas pelo Python.\n"
+       "  enrich_csap: True (padrão) acrescenta as colunas CSAP (Portaria SAS/MS 221/2008).\n\n"
+       "Exemplo: Engine().hospital_morbidity.fetch(\"SP\", years=[2021, 2022], month=1)"}},
      &g_hospital_morbidity},
     {"zelnora.VitalStatisticsAccessor",
      "Acessor semântico para Estatísticas Vitais (SIM e SINASC).",
      {{"fetch", WithKeywords(&FetchVitalStatistics), METH_VARARGS | METH_KEYWORDS,
        "fetch($self, source=\"SIM\", jurisdiction=None, year=2024, month=None, harmonize_ibge=True, "
        "assign_h3=None)\n--\n\n"
-       "Ingestão e harmonização de SIM (Mortalidade) ou SINASC (Nascidos Vivos)."}},
+       "Busca um ano de óbitos (SIM) ou de nascidos vivos (SINASC).\n\n"
+       "Parâmetros:\n"
+       "  source: \"SIM\" (óbitos) ou \"SINASC\" (nascidos vivos), em qualquer caixa.\n"
+       "  jurisdiction: sigla da UF (\"SP\"; espaços e minúsculas são aceitos) ou \"BR\"; None usa \"BR\".\n"
+       "  year: ano dos dados (SIM: 1979 a 2024; SINASC: 1994 a 2024).\n"
+       "  month: não informe: os arquivos são anuais (um mês é recusado com ValidationError).\n"
+       "  harmonize_ibge: True (padrão) converte os códigos de município para os 7 dígitos do IBGE; False os "
+       "mantém como o publicador os escreveu.\n"
+       "  assign_h3: resolução H3 pedida; ainda sem efeito nas buscas feitas pelo Python.\n\n"
+       "Exemplo: Engine().vital_statistics.fetch(\"SIM\", \"SP\", 2022)"}},
      &g_vital_statistics},
     {"zelnora.NotificationsAccessor",
      "Acessor semântico para Notificações de Agravos (SINAN).",
      {{"fetch", WithKeywords(&FetchNotifications), METH_VARARGS | METH_KEYWORDS,
        "fetch($self, disease=\"DENG\", jurisdiction=None, year=2024, month=None, harmonize_ibge=True, "
        "assign_h3=None)\n--\n\n"
-       "Ingestão e harmonização de notificações epidemiológicas SINAN (ex: dengue, tuberculose)."}},
+       "Busca um ano de notificações de um agravo no SINAN (preliminares ou finais, onde o DATASUS as "
+       "guardar).\n\n"
+       "Parâmetros:\n"
+       "  disease: código do agravo, prefixo do arquivo (DENG dengue, CHIK chikungunya, ZIKA zika, TUBE "
+       "tuberculose...).\n"
+       "  jurisdiction: sigla da UF (\"SP\"; espaços e minúsculas são aceitos) ou \"BR\"; None usa \"BR\".\n"
+       "  year: ano dos dados (1998 a 2026).\n"
+       "  month: não informe: os arquivos são anuais (um mês é recusado com ValidationError).\n"
+       "  harmonize_ibge: True (padrão) converte os códigos de município para os 7 dígitos do IBGE; False os "
+       "mantém como o publicador os escreveu.\n"
+       "  assign_h3: resolução H3 pedida; ainda sem efeito nas buscas feitas pelo Python.\n\n"
+       "Exemplo: Engine().notifications.fetch(\"ZIKA\", \"BR\", 2023)"}},
      &g_notifications},
     {"zelnora.GlobalClimateAccessor",
      "Acessor semântico para Reanálise Climática e Atmosférica Global (Copernicus ERA5).",
      {{"fetch_reanalysis", WithKeywords(&FetchReanalysis), METH_VARARGS | METH_KEYWORDS,
        "fetch_reanalysis($self, jurisdiction=None, year=2024, month=None, grid_type=None)\n--\n\n"
-       "Ingestão de reanálise horária e diária ERA5 com suporte a malhas planetárias."}},
+       "Busca um ano da reanálise climática ERA5-Land (Copernicus), publicada por https: sem uma cópia no cache "
+       "local, a busca termina em SourceUnavailableError.\n\n"
+       "Parâmetros:\n"
+       "  jurisdiction: não informe: o arquivo cobre o mundo todo (uma jurisdição é recusada).\n"
+       "  year: ano dos dados (1950 a 2026).\n"
+       "  month: não informe: os arquivos são anuais (um mês é recusado).\n"
+       "  grid_type: não informe: a fonte não lê filtros (um valor é recusado com ValidationError)."}},
      &g_global_climate},
 };
 

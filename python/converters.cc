@@ -3,28 +3,14 @@
 #include <fmt/format.h>
 #include <limits>
 
+#include "errors.h"
+
 namespace zelnora::python {
 namespace {
 
 void RaiseCannotConvert(PyObject* object, const char* expected) {
   const std::string message = fmt::format("'{}' object cannot be converted to '{}'", TypeName(object), expected);
   PyErr_SetString(PyExc_TypeError, message.c_str());
-}
-
-// Integral conversion with a bound; anything that is not an index raises
-// the interpreter's TypeError, anything out of [0, max] OverflowError.
-bool ConvertBoundedUnsigned(PyObject* object, unsigned long long max, unsigned long long* out) {
-  ObjectRef index(PyNumber_Index(object));
-  if (!index) return false;
-  int overflow = 0;
-  const long long value = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
-  if (value == -1 && PyErr_Occurred()) return false;
-  if (overflow != 0 || value < 0 || static_cast<unsigned long long>(value) > max) {
-    PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
-    return false;
-  }
-  *out = static_cast<unsigned long long>(value);
-  return true;
 }
 
 bool IsNumpyBool(PyObject* object) {
@@ -39,6 +25,31 @@ bool IsNumpyBool(PyObject* object) {
          PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0 &&
          (PyUnicode_CompareWithASCIIString(name.get(), "bool_") == 0 ||
           PyUnicode_CompareWithASCIIString(name.get(), "bool") == 0);
+}
+
+// True, with ValidationError set, for a bool: Python lets True pass as 1,
+// which would turn a slip (`year=True`) into a request for year 1.
+bool RefuseBool(PyObject* object) {
+  if (!PyBool_Check(object) && !IsNumpyBool(object)) return false;
+  RaiseValidationError("um valor lógico (True/False) não é aceito onde se espera um número inteiro.");
+  return true;
+}
+
+// Integral conversion with a bound; anything that is not an index raises
+// the interpreter's TypeError, anything out of [0, max] OverflowError.
+bool ConvertBoundedUnsigned(PyObject* object, unsigned long long max, unsigned long long* out) {
+  if (RefuseBool(object)) return false;
+  ObjectRef index(PyNumber_Index(object));
+  if (!index) return false;
+  int overflow = 0;
+  const long long value = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
+  if (value == -1 && PyErr_Occurred()) return false;
+  if (overflow != 0 || value < 0 || static_cast<unsigned long long>(value) > max) {
+    PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+    return false;
+  }
+  *out = static_cast<unsigned long long>(value);
+  return true;
 }
 
 bool ConvertText(PyObject* object, std::string* out) {
@@ -86,6 +97,7 @@ bool Converter<std::uint16_t>::Convert(PyObject* object, std::uint16_t* out) {
 }
 
 bool Converter<std::uint64_t>::Convert(PyObject* object, std::uint64_t* out) {
+  if (RefuseBool(object)) return false;
   ObjectRef index(PyNumber_Index(object));
   if (!index) return false;
   const unsigned long long value = PyLong_AsUnsignedLongLong(index.get());

@@ -20,6 +20,7 @@
 #include "heap_types.h"
 #include "native_object.h"
 #include "record_batch_wrapper.h"
+#include "source_description.h"
 #include "version.h"
 
 namespace zelnora::python {
@@ -37,7 +38,7 @@ std::optional<EngineState> BuildEngineState(std::optional<std::string> cache_dir
     RaiseValueError(fmt::format("Falha ao iniciar o runtime assíncrono: {}", runtime.error().message()));
     return std::nullopt;
   }
-  return EngineState{MakeEngineCore(progress), std::move(*runtime), std::move(cache_dir)};
+  return EngineState{MakeEngineCore(progress), std::move(*runtime), std::move(cache_dir), progress};
 }
 
 PyObject* NewEngine(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
@@ -75,6 +76,19 @@ PyObject* ListSources(PyObject* self, PyObject*) {
   return InvokeNullary(self, g_type, [](PyObject* receiver) { return StateOf(receiver).core->registry.ids(); });
 }
 
+PyObject* Describe(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static constexpr Parameter kParameters[] = {{"source_id", true}};
+  return InvokeMethod<std::string>(self, g_type, {"Engine.describe()", kParameters}, args, kwargs,
+                                   [](PyObject* receiver, const std::string& source_id) -> ObjectRef {
+                                     auto source = StateOf(receiver).core->registry.Find(source_id);
+                                     if (!source) {
+                                       RaiseCoreError(source.error());
+                                       return {};
+                                     }
+                                     return DescribeSource(**source);
+                                   });
+}
+
 PyObject* SourceCount(PyObject* self, PyObject*) {
   return InvokeNullary(self, g_type, [](PyObject* receiver) { return StateOf(receiver).core->registry.size(); });
 }
@@ -110,20 +124,63 @@ PyObject* AccessorProperty(PyObject* self, void*) {
 
 PyMethodDef g_methods[] = {
     {"list_sources", &ListSources, METH_NOARGS,
-     "list_sources($self)\n--\n\nRetorna a lista de identificadores das fontes registradas."},
+     "list_sources($self)\n--\n\nRetorna a lista de identificadores das fontes registradas (por exemplo "
+     "\"datasus.sim\"); describe(source_id) diz o que cada uma aceita."},
+    {"describe", WithKeywords(&Describe), METH_VARARGS | METH_KEYWORDS,
+     "describe($self, source_id)\n--\n\n"
+     "Descreve uma fonte: o que ela publica e o que um pedido a ela pode conter.\n\n"
+     "Parâmetros:\n"
+     "  source_id: identificador da fonte, um dos de list_sources(), por exemplo \"datasus.sih\".\n\n"
+     "Retorna um dict com: id, name, publisher, periodicity, spatial_granularity, coverage; years (primeiro e "
+     "último ano publicados, os aceitos por fetch); monthly (True quando a fonte publica um arquivo por mês e "
+     "aceita month); jurisdictions (as siglas aceitas em jurisdiction; vazio quando a fonte não separa por "
+     "jurisdição); default_jurisdiction; extra_filters (cada chave aceita em extra_filters com seu padrão e "
+     "significado); example_location (o arquivo de um pedido de exemplo); schema (um pyarrow.Schema, ou uma "
+     "lista de campos sem pyarrow).\n\n"
+     "Erros: NotFoundError quando a fonte não está registrada."},
     {"source_count", &SourceCount, METH_NOARGS,
      "source_count($self)\n--\n\nRetorna o número total de fontes registradas."},
     {"fetch", WithKeywords(&Fetch), METH_VARARGS | METH_KEYWORDS,
      "fetch($self, source_id, jurisdiction=None, year=2024, month=None, harmonize_ibge=True, assign_h3=None, "
      "enrich_csap=False, extra_filters=None)\n--\n\n"
-     "Executa ingestão e harmonização de uma fonte de dados de saúde."},
+     "Baixa os dados de uma fonte, decodifica-os e devolve-os como um RecordBatchWrapper (to_polars(), "
+     "to_pandas(), to_pyarrow()).\n\n"
+     "Parâmetros:\n"
+     "  source_id: identificador da fonte, por exemplo \"datasus.sim\"; veja list_sources() e describe().\n"
+     "  jurisdiction: sigla da UF (\"SP\"; espaços em volta e minúsculas são aceitos) ou \"BR\" para o país "
+     "inteiro; None usa o padrão da fonte. Fontes globais usam o código do país (\"BRA\").\n"
+     "  year: ano dos dados, dentro da cobertura da fonte (describe(source_id)[\"years\"]).\n"
+     "  month: mês de 1 a 12, só para fontes mensais (SIH, SIA, CNES, PNAD); None: todos os meses do ano, em ordem (meses ainda não publicados no fim do ano mais recente ficam de fora com um MissingFilesWarning).\n"
+     "  harmonize_ibge: True (padrão) converte os códigos de município para os 7 dígitos do IBGE (nulo quando o "
+     "código não nomeia município); False os mantém como o publicador os escreveu, e a busca não usa o cache.\n"
+     "  assign_h3: resolução H3 (0 a 15) pedida para as células; as buscas feitas pelo Python ainda não indicam "
+     "colunas de coordenadas, então nenhuma célula é calculada.\n"
+     "  enrich_csap: True acrescenta as colunas CSAP (Portaria SAS/MS 221/2008) aos lotes com diagnóstico "
+     "principal.\n"
+     "  extra_filters: dict de filtros da fonte, por exemplo {\"disease\": \"ZIKA\"} no SINAN; chaves aceitas em "
+     "describe(source_id)[\"extra_filters\"].\n\n"
+     "Exemplo: Engine().fetch(\"datasus.sim\", \"SP\", 2022).to_polars()\n\n"
+     "Erros (todos ValueError): ValidationError para um argumento inválido, antes de qualquer acesso à rede; "
+     "NotFoundError quando nenhum servidor tem o arquivo; SourceUnavailableError quando os servidores não "
+     "respondem; DecompressionError ou DecodingError para um arquivo corrompido."},
     {"fetch_many", WithKeywords(&EngineFetchMany), METH_VARARGS | METH_KEYWORDS, kFetchManyDoc},
     {"evaluate_csap", WithKeywords(&EvaluateCsap), METH_VARARGS | METH_KEYWORDS,
      "evaluate_csap($self, wrapper, reference_population=None)\n--\n\n"
-     "Avalia um RecordBatch de internações hospitalares e calcula métricas de CSAP."},
+     "Calcula as métricas de internações por condições sensíveis à atenção primária (CSAP).\n\n"
+     "Parâmetros:\n"
+     "  wrapper: as internações, um RecordBatchWrapper ou qualquer objeto que exporte Arrow (__arrow_c_stream__ "
+     "ou __arrow_c_array__): uma pyarrow.Table, um DataFrame do polars, várias buscas unidas.\n"
+     "  reference_population: população de referência para a taxa por 10 mil habitantes; None omite a taxa.\n\n"
+     "Retorna um dict com total_admissions, csap_admissions, csap_proportion, total_cost, avoidable_cost, "
+     "avoidable_cost_proportion, avoidable_days e csap_rate_per_10k."},
     {"validate_biological_consistency", WithKeywords(&ValidateBiologicalConsistency), METH_VARARGS | METH_KEYWORDS,
      "validate_biological_consistency($self, icd10, sex, age_years)\n--\n\n"
-     "Valida a consistência biológica de um evento médico de acordo com sexo e idade."},
+     "Valida a consistência biológica de um diagnóstico com o sexo e a idade do paciente.\n\n"
+     "Parâmetros:\n"
+     "  icd10: código CID-10 do diagnóstico, por exemplo \"O80\".\n"
+     "  sex: sexo do paciente, \"M\" ou \"F\".\n"
+     "  age_years: idade em anos completos.\n\n"
+     "Retorna True quando consistente; levanta ValidationError dizendo a inconsistência."},
     {"version", &Version, METH_NOARGS, "version($self)\n--\n\nRetorna a versão do motor analítico."},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -141,8 +198,15 @@ PyGetSetDef g_properties[] = {
 };
 
 PyType_Slot g_slots[] = {
-    {Py_tp_doc, const_cast<char*>("Engine(cache_dir=None, progress=False)\n--\n\n"
-                                  "Motor de computação e registro analítico do Zelnora.")},
+    {Py_tp_doc, const_cast<char*>(
+                    "Engine(cache_dir=None, progress=False)\n--\n\n"
+                    "Motor do Zelnora: busca dados das 26 fontes públicas registradas (list_sources(), describe()).\n\n"
+                    "Parâmetros:\n"
+                    "  cache_dir: pasta do cache local; cada busca guarda ali uma cópia (snapshot) e, quando "
+                    "nenhum servidor responde, a cópia mais recente do mesmo pedido é servida com um "
+                    "StaleDataWarning. None: sem cache.\n"
+                    "  progress: True mostra o andamento dos downloads e das tentativas em espelhos na saída de "
+                    "erro padrão; essas tentativas vão sempre para o logger \"zelnora\" (nível INFO).")},
     {Py_tp_new, reinterpret_cast<void*>(&NewEngine)},
     {Py_tp_dealloc, reinterpret_cast<void*>(&DeallocNativeObject<EngineState>)},
     {Py_tp_methods, g_methods},

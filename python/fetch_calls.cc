@@ -33,7 +33,7 @@ std::optional<FileRun> EveryMonthRun(const EngineState& engine, const FetchReque
                                      std::span<const std::uint16_t> years) {
   if (request.month || years.empty()) return std::nullopt;
   auto source = engine.core->registry.Find(request.source_id);
-  if (!source || !PublishesMonthly(**source, request)) return std::nullopt;
+  if (!source || !(*source)->request_shape().monthly) return std::nullopt;
   FileRun run;
   run.plan = PlanFiles(request, {}, years, EveryMonth());
   run.latest_year = *std::ranges::max_element(years);
@@ -46,9 +46,9 @@ std::optional<FileRun> EveryMonthRun(const EngineState& engine, const FetchReque
 
 FetchOptions OptionsFor(const EngineState& engine, const FetchSwitches& switches) {
   FetchOptions options;
-  options.harmonize_ibge = switches.harmonize_ibge;
   options.assign_h3 = switches.assign_h3;
   options.enrich_csap = switches.enrich_csap;
+  options.progress_lines = engine.progress;
   if (engine.cache_dir) {
     options.cache_root = *engine.cache_dir;
     options.use_cache = true;
@@ -106,6 +106,7 @@ FetchRequest MakeRequest(std::string source_id, std::uint16_t year, std::optiona
 }
 
 ObjectRef FetchAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches) {
+  request.harmonize_ibge = switches.harmonize_ibge;
   const std::string source_id = request.source_id;
   const std::string concatenation_failure = fmt::format("Erro ao concatenar lotes da fonte '{}': ", source_id);
   if (auto months = EveryMonthRun(engine, request, std::array{request.year})) {
@@ -119,6 +120,7 @@ ObjectRef FetchAndWrap(const EngineState& engine, FetchRequest request, const Fe
 
 ObjectRef FetchYearsAndWrap(const EngineState& engine, FetchRequest request, const FetchSwitches& switches,
                             std::span<const std::uint16_t> years, std::string_view concatenation_failure) {
+  request.harmonize_ibge = switches.harmonize_ibge;
   const std::string source_id = request.source_id;
   if (auto months = EveryMonthRun(engine, request, years)) {
     return FetchFilesAndWrap(engine, std::move(*months), switches, concatenation_failure);

@@ -89,9 +89,10 @@ ObjectRef FetchMany(PyObject* self, std::string source_id, OneOrMany<std::string
   run.skip_missing = *skip_missing;
   run.file_columns = true;
   run.progress_line = progress.value.value_or(false);
-  const FetchRequest base = MakeRequest(source_id, years.values.front(), std::nullopt, std::nullopt,
-                                        std::move(extra_filters).value_or(TextMap{}));
-  const bool monthly = PublishesMonthly(**source, base);
+  FetchRequest base = MakeRequest(source_id, years.values.front(), std::nullopt, std::nullopt,
+                                  std::move(extra_filters).value_or(TextMap{}));
+  base.harmonize_ibge = harmonize_ibge.value.value_or(true);
+  const bool monthly = (*source)->request_shape().monthly;
   std::vector<std::uint8_t> month_list;
   if (months) {
     if (!monthly) {

@@ -1,5 +1,8 @@
 #include "fetch_warnings.h"
 
+#include "errors.h"
+#include "object_ref.h"
+
 namespace zelnora::python {
 namespace {
 
@@ -8,15 +11,8 @@ PyObject* g_stale_data_warning = nullptr;
 PyObject* g_cache_warning = nullptr;
 PyObject* g_missing_files_warning = nullptr;
 
-struct WarningClass {
-  const char* name;
-  const char* doc;
-  PyObject** base;
-  PyObject** type;
-};
-
 // The module object is made once per process, so are its classes.
-const WarningClass kWarningClasses[] = {
+const ExceptionClass kWarningClasses[] = {
     {"zelnora.ZelnoraWarning", "Aviso do Zelnora sobre uma busca que, ainda assim, entregou dados.",
      &PyExc_UserWarning, &g_zelnora_warning},
     {"zelnora.StaleDataWarning",
@@ -35,20 +31,31 @@ const WarningClass kWarningClasses[] = {
 
 }  // namespace
 
-bool AddWarningClasses(PyObject* module) {
-  for (const WarningClass& warning : kWarningClasses) {
-    if (*warning.type == nullptr) {
-      *warning.type = PyErr_NewExceptionWithDoc(warning.name, warning.doc, *warning.base, nullptr);
-      if (*warning.type == nullptr) return false;
-    }
-    const char* plain_name = warning.name + sizeof("zelnora.") - 1;
-    if (PyModule_AddObjectRef(module, plain_name, *warning.type) < 0) return false;
-  }
-  return true;
+bool AddWarningClasses(PyObject* module) { return AddExceptionClasses(module, kWarningClasses); }
+
+namespace {
+
+// The line goes to the logger "zelnora" at level INFO, where the program's
+// logging configuration decides whether anyone sees it.
+bool LogProgress(const std::string& line) {
+  ObjectRef logging(PyImport_ImportModule("logging"));
+  if (!logging) return false;
+  ObjectRef logger(PyObject_CallMethod(logging.get(), "getLogger", "s", "zelnora"));
+  if (!logger) return false;
+  ObjectRef text(PyUnicode_DecodeUTF8(line.data(), static_cast<Py_ssize_t>(line.size()), "replace"));
+  if (!text) return false;
+  ObjectRef logged(PyObject_CallMethod(logger.get(), "info", "sO", "%s", text.get()));
+  return static_cast<bool>(logged);
 }
+
+}  // namespace
 
 bool IssueNotices(std::span<const FetchNotice> notices) {
   for (const FetchNotice& notice : notices) {
+    if (notice.kind == NoticeKind::kProgress) {
+      if (!LogProgress(notice.message)) return false;
+      continue;
+    }
     PyObject* category = notice.kind == NoticeKind::kStaleData      ? g_stale_data_warning
                          : notice.kind == NoticeKind::kMissingFiles ? g_missing_files_warning
                                                                     : g_cache_warning;

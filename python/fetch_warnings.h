@@ -14,7 +14,8 @@ namespace zelnora::python {
 bool AddWarningClasses(PyObject* module);
 
 /// Issues each notice through Python's `warnings` module, with the class of
-/// its kind, attributed to the Python line that called the fetch. False,
+/// its kind, attributed to the Python line that called the fetch; progress
+/// notices go to the `logging` logger "zelnora" at level INFO instead. False,
 /// with the exception set, when a warning filter turned one into an error.
 bool IssueNotices(std::span<const FetchNotice> notices);
 

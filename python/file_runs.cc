@@ -40,7 +40,7 @@ std::shared_ptr<ManyFilesProgress> ProgressOf(const FileRun& run) {
 // progress line, one whose downloads report to that line.
 EngineState RunState(const EngineState& engine, const std::shared_ptr<ManyFilesProgress>& progress) {
   if (!progress) return engine;
-  return EngineState{MakeEngineCore(progress->Observer()), engine.runtime, engine.cache_dir};
+  return EngineState{MakeEngineCore(progress->Observer()), engine.runtime, engine.cache_dir, false};
 }
 
 // Runs `plan` with the interpreter lock released and issues the files'

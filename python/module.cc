@@ -65,9 +65,9 @@ bool PopulateModule(PyObject* module) {
   if (PyModule_AddStringConstant(module, "__version__", kVersion) < 0) return false;
   if (PyModule_AddFunctions(module, FunctionTable()) < 0) return false;
   // The classes follow the functions: Engine, RecordBatchWrapper, the four
-  // accessors, then the warning classes.
+  // accessors, the warning classes, then the error classes.
   return AddEngineClass(module) && AddRecordBatchWrapperClass(module) && AddAccessorClasses(module) &&
-         AddWarningClasses(module);
+         AddWarningClasses(module) && AddErrorClasses(module);
 }
 
 PyObject* CreateModule() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "arrow_capsules.h"
+#include "arrow_import.h"
 #include "callable.h"
 #include "errors.h"
 #include "heap_types.h"
@@ -110,32 +111,37 @@ PyObject* DlpackDevice(PyObject* self, PyObject*) {
   return InvokeNullary(self, g_type, [](PyObject*) { return std::pair(1u, 0u); });
 }
 
-constexpr const char* kDlpackUnavailable = "DLPack requer 'pyarrow' ou 'polars' instalado no ambiente Python";
-
-// pyarrow first, then polars. A missing library, or a delegate whose
-// result cannot produce a DLPack capsule, passes the turn to the next one;
-// an exception raised while the library reads the wrapper propagates.
+// DLPack describes one tensor: a single numeric column without nulls,
+// which pyarrow exports as such. A table of several columns has no DLPack
+// form, and saying so beats the error of whichever library was tried last.
 ObjectRef DelegateDlpack(PyObject* self, PyObject* stream) {
-  const struct {
-    const char* module;
-    const char* converter;
-  } delegates[] = {{"pyarrow", "record_batch"}, {"polars", "from_arrow"}};
-  for (const auto& delegate : delegates) {
-    ObjectRef imported(PyImport_ImportModule(delegate.module));
-    if (!imported) {
-      PyErr_Clear();
-      continue;
-    }
-    ObjectRef converter(PyObject_GetAttrString(imported.get(), delegate.converter));
-    if (!converter) return {};
-    ObjectRef converted(PyObject_CallFunctionObjArgs(converter.get(), self, nullptr));
-    if (!converted) return {};
-    ObjectRef tensor(PyObject_CallMethod(converted.get(), "__dlpack__", "O", stream));
-    if (tensor) return tensor;
-    PyErr_Clear();
+  const arrow::RecordBatch& batch = BatchOf(self);
+  if (batch.num_columns() != 1) {
+    RaiseValueError(fmt::format(
+        "DLPack exporta um único tensor numérico, e este lote tem {} colunas. Exporte uma coluna numérica sem "
+        "nulos (por exemplo pyarrow.record_batch(lote).column(\"idade\")) ou use to_pyarrow(), to_polars() ou "
+        "to_pandas().",
+        batch.num_columns()));
+    return {};
   }
-  RaiseValueError(kDlpackUnavailable);
-  return {};
+  ObjectRef pyarrow(PyImport_ImportModule("pyarrow"));
+  if (!pyarrow) {
+    if (!PyErr_ExceptionMatches(PyExc_ImportError)) return {};
+    PyErr_Clear();
+    RaiseValueError("DLPack requer o pacote 'pyarrow', que não está instalado: pip install pyarrow");
+    return {};
+  }
+  ObjectRef converted(PyObject_CallMethod(pyarrow.get(), "record_batch", "O", self));
+  if (!converted) return {};
+  ObjectRef column(PyObject_CallMethod(converted.get(), "column", "i", 0));
+  if (!column) return {};
+  ObjectRef export_tensor(PyObject_GetAttrString(column.get(), "__dlpack__"));
+  ObjectRef no_arguments(PyTuple_New(0));
+  ObjectRef keywords(PyDict_New());
+  if (!export_tensor || !no_arguments || !keywords || PyDict_SetItemString(keywords.get(), "stream", stream) != 0) {
+    return {};
+  }
+  return ObjectRef(PyObject_Call(export_tensor.get(), no_arguments.get(), keywords.get()));
 }
 
 PyObject* Dlpack(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -145,6 +151,52 @@ PyObject* Dlpack(PyObject* self, PyObject* args, PyObject* kwargs) {
       [](PyObject* receiver, AnyObject stream, AnyObject, AnyObject, AnyObject) {
         return DelegateDlpack(receiver, stream.object);
       });
+}
+
+// pandas' own nullable types for integers and booleans: through NumPy an
+// integer column with nulls becomes float64, which cannot hold every uint64
+// (H3 cell ids) exactly, and a missing flag would become NaN.
+ObjectRef NullableTypesMapper(PyObject* pyarrow, PyObject* pandas) {
+  static constexpr std::pair<const char*, const char*> kTypes[] = {
+      {"int8", "Int8Dtype"},   {"int16", "Int16Dtype"},   {"int32", "Int32Dtype"},   {"int64", "Int64Dtype"},
+      {"uint8", "UInt8Dtype"}, {"uint16", "UInt16Dtype"}, {"uint32", "UInt32Dtype"}, {"uint64", "UInt64Dtype"},
+      {"bool_", "BooleanDtype"},
+  };
+  ObjectRef mapping(PyDict_New());
+  if (!mapping) return {};
+  for (const auto& [arrow_type, pandas_type] : kTypes) {
+    ObjectRef key(PyObject_CallMethod(pyarrow, arrow_type, nullptr));
+    if (!key) return {};
+    ObjectRef value(PyObject_CallMethod(pandas, pandas_type, nullptr));
+    if (!value || PyDict_SetItem(mapping.get(), key.get(), value.get()) != 0) return {};
+  }
+  return ObjectRef(PyObject_GetAttrString(mapping.get(), "get"));
+}
+
+PyObject* ToPandas(PyObject* self, PyObject*) {
+  return InvokeNullary(self, g_type, [](PyObject* receiver) -> ObjectRef {
+    ObjectRef pyarrow(PyImport_ImportModule("pyarrow"));
+    if (!pyarrow) return {};
+    ObjectRef pandas(PyImport_ImportModule("pandas"));
+    if (!pandas) return {};
+    ObjectRef batch(PyObject_CallMethod(pyarrow.get(), "record_batch", "O", receiver));
+    if (!batch) return {};
+    ObjectRef mapper = NullableTypesMapper(pyarrow.get(), pandas.get());
+    if (!mapper) return {};
+    ObjectRef to_pandas(PyObject_GetAttrString(batch.get(), "to_pandas"));
+    if (!to_pandas) return {};
+    ObjectRef no_arguments(PyTuple_New(0));
+    ObjectRef keywords(PyDict_New());
+    if (!no_arguments || !keywords || PyDict_SetItemString(keywords.get(), "types_mapper", mapper.get()) != 0) {
+      return {};
+    }
+    return ObjectRef(PyObject_Call(to_pandas.get(), no_arguments.get(), keywords.get()));
+  });
+}
+
+PyObject* Schema(PyObject* self, void*) {
+  return InvokeNullary(self, g_type,
+                       [](PyObject* receiver) { return CallModuleFunction("pyarrow", "schema", receiver); });
 }
 
 PyObject* ToPyarrow(PyObject* self, PyObject*) {
@@ -199,30 +251,48 @@ PyMethodDef g_methods[] = {
      "Protocolo Arrow PyCapsule: Retorna o schema do lote em um PyCapsule ('arrow_schema')."},
     {"__arrow_c_array__", WithKeywords(&ArrowCArray), METH_VARARGS | METH_KEYWORDS,
      "__arrow_c_array__($self, _requested_schema=None)\n--\n\n"
-     "Protocolo Arrow PyCapsule: Retorna a tupla (schema, array) em PyCapsules para consumo Zero-Copy."},
+     "Protocolo Arrow PyCapsule: Retorna a tupla (schema, array) em PyCapsules para consumo Zero-Copy.\n\n"
+     "Parâmetros:\n"
+     "  _requested_schema: esquema pedido pelo consumidor; aceito e ignorado (nenhuma conversão é feita)."},
     {"__arrow_c_stream__", WithKeywords(&ArrowCStream), METH_VARARGS | METH_KEYWORDS,
      "__arrow_c_stream__($self, requested_schema=None)\n--\n\n"
      "Protocolo Arrow PyCapsule: Retorna um stream ('arrow_array_stream') cujo único item é o lote, "
-     "para consumo Zero-Copy."},
+     "para consumo Zero-Copy.\n\n"
+     "Parâmetros:\n"
+     "  requested_schema: esquema pedido pelo consumidor; aceito e ignorado (nenhuma conversão é feita)."},
     {"__dlpack_device__", &DlpackDevice, METH_NOARGS,
      "__dlpack_device__($self)\n--\n\nRetorna o dispositivo DLPack (1 = kDLCPU, 0 = device_id)."},
     {"__dlpack__", WithKeywords(&Dlpack), METH_VARARGS | METH_KEYWORDS,
      "__dlpack__($self, stream=None, _max_version=None, _dl_device=None, _copy=None)\n--\n\n"
-     "Implementação do protocolo DLPack para interoperabilidade com PyTorch e tensores sem cópia."},
+     "Protocolo DLPack: exporta, sem cópia e por meio do pyarrow, o lote de uma única coluna numérica sem nulos "
+     "como tensor (numpy.from_dlpack, torch.from_dlpack). Um lote de várias colunas é recusado com ZelnoraError.\n\n"
+     "Parâmetros:\n"
+     "  stream: fluxo do dispositivo do consumidor; None para a CPU.\n"
+     "  _max_version, _dl_device, _copy: aceitos pelo protocolo e ignorados (o tensor fica na CPU, sem cópia)."},
     {"to_pyarrow", &ToPyarrow, METH_NOARGS,
      "to_pyarrow($self)\n--\n\n"
      "Converte diretamente o RecordBatch para um objeto PyArrow RecordBatch via Arrow PyCapsule."},
     {"to_polars", &ToPolars, METH_NOARGS,
      "to_polars($self)\n--\n\nConverte diretamente o RecordBatch para um DataFrame Polars via Arrow PyCapsule."},
+    {"to_pandas", &ToPandas, METH_NOARGS,
+     "to_pandas($self)\n--\n\n"
+     "Converte o lote em um pandas.DataFrame por meio do pyarrow. Inteiros e lógicos usam os tipos anuláveis do "
+     "pandas (Int64, UInt64, boolean...), de modo que valores ausentes continuam ausentes e identificadores de "
+     "célula H3 (uint64) continuam exatos."},
     {"export_fair_manifest", WithKeywords(&ExportFairManifest), METH_VARARGS | METH_KEYWORDS,
      "export_fair_manifest($self, path)\n--\n\n"
-     "Exporta o manifesto FAIR W3C PROV-O em formato JSON-LD para o caminho de arquivo fornecido."},
+     "Exporta o manifesto de proveniência FAIR (W3C PROV-O, JSON-LD) da busca.\n\n"
+     "Parâmetros:\n"
+     "  path: caminho do arquivo a gravar (str); a pasta deve existir. Um arquivo existente é substituído por "
+     "inteiro."},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyGetSetDef g_properties[] = {
     {"num_rows", &NumRows, nullptr, "Quantidade de linhas contidas no lote colunar.", nullptr},
     {"num_columns", &NumColumns, nullptr, "Quantidade de colunas contidas no lote colunar.", nullptr},
+    {"schema", &Schema, nullptr, "O esquema do lote (nomes, tipos e nulidade das colunas), um pyarrow.Schema.",
+     nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -249,14 +319,12 @@ bool AddRecordBatchWrapperClass(PyObject* module) {
 ObjectRef NewRecordBatchWrapper(WrappedBatch wrapped) { return NewNativeObject(g_type, std::move(wrapped)); }
 
 bool Converter<WrapperArgument>::Convert(PyObject* object, WrapperArgument* out) {
-  if (!PyObject_TypeCheck(object, g_type)) {
-    const std::string message =
-        fmt::format("'{}' object cannot be converted to 'RecordBatchWrapper'", TypeName(object));
-    PyErr_SetString(PyExc_TypeError, message.c_str());
-    return false;
+  if (PyObject_TypeCheck(object, g_type)) {
+    out->batch = NativeOf<WrappedBatch>(object).batch;
+    return true;
   }
-  out->batch = NativeOf<WrappedBatch>(object).batch;
-  return true;
+  out->batch = ImportArrowRows(object);
+  return out->batch != nullptr;
 }
 
 }  // namespace zelnora::python

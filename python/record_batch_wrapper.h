@@ -27,7 +27,8 @@ bool AddRecordBatchWrapperClass(PyObject* module);
 /// A new `RecordBatchWrapper` holding `wrapped`; nullptr with an error set.
 ObjectRef NewRecordBatchWrapper(WrappedBatch wrapped);
 
-/// A parameter that takes a `RecordBatchWrapper`: the batch it holds.
+/// A parameter that takes a `RecordBatchWrapper`, or any object exporting
+/// Arrow rows (a pyarrow table, a polars frame): the batch it holds.
 struct WrapperArgument {
   std::shared_ptr<arrow::RecordBatch> batch;
 };

@@ -16,7 +16,7 @@ CoreError CoreError::Io(std::error_code code) {
 std::string_view DisplayPrefix(ErrorKind kind) noexcept {
   switch (kind) {
     case ErrorKind::kNotFound: return "Recurso não encontrado: ";
-    case ErrorKind::kIo: return "Erro de I/O na porta: ";
+    case ErrorKind::kIo: return "Erro de entrada e saída: ";
     case ErrorKind::kDecompression: return "Erro de descompressão: ";
     case ErrorKind::kDecoding: return "Erro de decodificação tabular: ";
     case ErrorKind::kTransport: return "Erro no cliente de transporte: ";
@@ -24,7 +24,7 @@ std::string_view DisplayPrefix(ErrorKind kind) noexcept {
     case ErrorKind::kValidation: return "Erro de validação ou esquema: ";
     case ErrorKind::kSchemaMismatch: return "Incompatibilidade de esquema de dados: ";
     case ErrorKind::kTransform: return "Erro durante transformação analítica de dados: ";
-    case ErrorKind::kDegraded: return "Fonte degradada (dados stale do cache local): ";
+    case ErrorKind::kDegraded: return "Fonte indisponível: ";
   }
   return {};
 }

@@ -22,6 +22,8 @@ struct ContingencyInputs {
   const sources::Infrastructure& infrastructure;
   const FetchRequest& request;
   const FetchOptions& options;
+  /// The source's own location for the request.
+  const std::string& primary_url;
   /// The source's mirrors, in the order they are to be tried.
   const std::vector<std::string>& mirror_urls;
   /// The failure of the source's own fetch.
@@ -41,9 +43,12 @@ struct ContingencyData {
 /// The batches that replace a failed primary fetch: the first mirror that
 /// answers (mapped onto the source's schema, or replaced by a second fetch
 /// of the source when that one succeeds), else the newest valid snapshot
-/// of the same request when a cache is configured. Prints the progress
-/// lines as it goes and records every payload it uses in `trail`. Fails
-/// with `Degraded` when nothing can serve the request.
+/// of the same request when a cache is configured. Reports its progress
+/// lines as notices as it goes (and prints them when asked) and records
+/// every payload it uses in `trail`. Fails with `NotFound` when every
+/// location the transport reaches answered that it has no such file, with
+/// the primary failure itself when it was not the transport's (a damaged
+/// file), and with `Degraded` when the servers could not be reached.
 asio::awaitable<Result<ContingencyData>> RunContingencyChain(ContingencyInputs inputs, ProvenanceTrail& trail);
 
 }  // namespace zelnora

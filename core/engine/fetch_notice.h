@@ -10,6 +10,9 @@ enum class NoticeKind {
   kStaleData,
   /// The cache could not be used or written; the fetch went on without it.
   kCache,
+  /// What the fetch is doing on its way to the data (a mirror tried, a
+  /// snapshot served): not a problem, a line of its log.
+  kProgress,
   /// Files that do not exist were left out: months not yet published, or
   /// missing files the caller chose to skip.
   kMissingFiles,

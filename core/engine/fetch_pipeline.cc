@@ -11,7 +11,7 @@
 #include "engine/contingency.h"
 #include "engine/csap_admissions.h"
 #include "engine/h3_column.h"
-#include "engine/jurisdiction_check.h"
+#include "engine/request_check.h"
 #include "engine/provenance_trail.h"
 #include "engine/snapshot_cache.h"
 
@@ -82,14 +82,13 @@ asio::awaitable<FetchReport> RunFetch(std::shared_ptr<const EngineCore> core, Fe
   Result<std::shared_ptr<const sources::DataSource>> found = core->registry.Find(request.source_id);
   if (!found) co_return fail(std::move(found.error()));
   const sources::DataSource& source = **found;
-  // The jurisdiction names a cache directory; it is refused for every fetch,
-  // cached or not, before anything touches the network or the disk.
-  if (Status valid = CheckJurisdiction(request.jurisdiction); !valid) co_return fail(std::move(valid.error()));
+  // A request the source cannot answer is refused before anything touches
+  // the network or the disk; its jurisdiction also names a cache directory.
+  if (Status valid = CheckRequest(source, request); !valid) co_return fail(std::move(valid.error()));
   // A source that cannot name its primary location cannot be served by a
   // mirror or the cache either: the request itself is wrong.
-  if (Result<std::string> primary_url = source.primary_url(request); !primary_url) {
-    co_return fail(std::move(primary_url.error()));
-  }
+  Result<std::string> primary_url = source.primary_url(request);
+  if (!primary_url) co_return fail(std::move(primary_url.error()));
   const std::vector<std::string> mirror_urls = source.mirror_urls(request);
 
   ProvenanceTrail trail;
@@ -102,7 +101,7 @@ asio::awaitable<FetchReport> RunFetch(std::shared_ptr<const EngineCore> core, Fe
     batches = std::move(fetched->batches);
   } else {
     Result<ContingencyData> served = co_await RunContingencyChain(
-        {source, core->infrastructure, request, options, mirror_urls, fetched.error(), report.notices}, trail);
+        {source, core->infrastructure, request, options, *primary_url, mirror_urls, fetched.error(), report.notices}, trail);
     if (co_await Cancelled()) co_return fail(CancelledError());
     if (!served) co_return fail(std::move(served.error()));
     batches = std::move(served->batches);

@@ -88,16 +88,6 @@ std::vector<std::uint8_t> EveryMonth() {
   return months;
 }
 
-bool PublishesMonthly(const sources::DataSource& source, const FetchRequest& request) {
-  FetchRequest january = request;
-  january.month = 1;
-  FetchRequest february = request;
-  february.month = 2;
-  const Result<std::string> first = source.primary_url(january);
-  const Result<std::string> second = source.primary_url(february);
-  return first && second && *first != *second;
-}
-
 std::vector<FetchRequest> PlanFiles(const FetchRequest& base, std::span<const std::string> jurisdictions,
                                     std::span<const std::uint16_t> years, std::span<const std::uint8_t> months) {
   std::vector<std::optional<std::string>> places(jurisdictions.begin(), jurisdictions.end());

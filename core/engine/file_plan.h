@@ -34,10 +34,6 @@ Status CheckMonths(std::span<const std::uint8_t> months, std::string_view parame
 /// The twelve months of a year, in order.
 std::vector<std::uint8_t> EveryMonth();
 
-/// Whether `source` publishes one file per month: its location changes
-/// with the month asked.
-bool PublishesMonthly(const sources::DataSource& source, const FetchRequest& request);
-
 /// One request per file: every jurisdiction, then every year, then every
 /// month (none for a source without months), in that nesting, each a copy
 /// of `base` naming that file. An empty `jurisdictions` keeps the base's.

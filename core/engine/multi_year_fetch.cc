@@ -2,12 +2,26 @@
 
 #include <utility>
 
+#include "engine/request_check.h"
+
 namespace zelnora {
 
 asio::awaitable<FetchReport> RunMultiYearFetch(std::shared_ptr<const EngineCore> core, FetchRequest request,
                                                FetchOptions options, std::vector<std::uint16_t> years) {
   FetchReport combined{FetchOutcome{}, {}};
   std::vector<FairManifest> manifests;
+  // Every year is checked before the first one is fetched: a bad year at the
+  // end of the list must not cost the downloads of the years before it.
+  if (auto source = core->registry.Find(request.source_id); source) {
+    for (const std::uint16_t year : years) {
+      FetchRequest for_year = request;
+      for_year.year = year;
+      if (Status valid = CheckRequest(**source, for_year); !valid) {
+        combined.outcome = Fail(std::move(valid.error()));
+        co_return combined;
+      }
+    }
+  }
   for (const std::uint16_t year : years) {
     FetchRequest for_year = request;
     for_year.year = year;

@@ -13,8 +13,9 @@ std::string MirrorAttemptLine(std::size_t index, std::size_t count, std::string_
                      mirror_url);
 }
 
-std::string CacheServedLine(std::string_view source_id) {
-  return fmt::format("⚠ [Zelnora] Rede indisponível. Servindo snapshot local em cache para '{}'.\n", source_id);
+std::string CacheServedLine(std::string_view source_id, std::string_view cause) {
+  return fmt::format("⚠ [Zelnora] Nenhum servidor entregou '{}' ({}). Servindo snapshot local em cache.\n",
+                     source_id, cause);
 }
 
 void WriteProgressLine(std::string_view line) {

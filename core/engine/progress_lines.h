@@ -17,8 +17,9 @@ std::string MirrorAttemptLine(std::size_t index, std::size_t count, std::string_
 inline constexpr std::string_view kMirrorConnectedLine =
     "✓ [Zelnora] Espelho conectado com sucesso. Descomprimindo e decodificando payload...\n";
 
-/// "⚠ ..." when a cached snapshot is about to be served.
-std::string CacheServedLine(std::string_view source_id);
+/// "⚠ ..." when a cached snapshot is about to be served because no server
+/// delivered the data; `cause` is the display text of the primary failure.
+std::string CacheServedLine(std::string_view source_id, std::string_view cause);
 
 /// Writes `line` to standard error with a single write where the system
 /// allows, so that lines of concurrent fetches never interleave mid-line.

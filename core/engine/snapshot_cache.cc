@@ -32,10 +32,14 @@ SnapshotKey SnapshotKeyOf(const FetchRequest& request) {
                      request.year, request.month, request.extra_filters};
 }
 
+bool UsesSnapshotCache(const FetchRequest& request, const FetchOptions& options) {
+  return options.use_cache && options.cache_root && request.harmonize_ibge;
+}
+
 void StoreFetchedSnapshot(const std::vector<std::shared_ptr<arrow::RecordBatch>>& batches,
                           const FetchRequest& request, const sources::DataSource& source, const FetchOptions& options,
                           ProvenanceTrail& trail, std::vector<FetchNotice>& notices) {
-  if (!options.use_cache || !options.cache_root) return;
+  if (!UsesSnapshotCache(request, options)) return;
   const SnapshotKey key = SnapshotKeyOf(request);
   CacheWarnings warnings;
   Result<HiveParquetStore> store = HiveParquetStore::Open(*options.cache_root);
@@ -79,8 +83,8 @@ Result<std::optional<std::shared_ptr<arrow::RecordBatch>>> LoadCachedSnapshot(
   if (!snapshot) return std::nullopt;
   notices.push_back(
       {NoticeKind::kStaleData,
-       fmt::format("Dados servidos do cache local: snapshot {} de {}, criado em {}. Nenhum servidor respondeu: {}. "
-                   "Os dados podem estar desatualizados; repita a busca quando o serviço voltar.",
+       fmt::format("Dados servidos do cache local: snapshot {} de {}, criado em {}. Nenhum servidor entregou os "
+                   "dados: {}. Os dados podem estar desatualizados; repita a busca quando o serviço voltar.",
                    FormatUuid(snapshot->record.snapshot_id), DescribeSnapshotKey(key),
                    FormatRfc3339(snapshot->record.created_at), primary_error.Display())});
   trail.AddCachedSnapshot(store->root(), snapshot->record);

@@ -19,8 +19,13 @@ namespace zelnora {
 /// upper-cased ("BR" when absent), year, month and every extra filter.
 SnapshotKey SnapshotKeyOf(const FetchRequest& request);
 
+/// Whether `request` goes through the snapshot cache the options configure.
+/// Snapshots hold harmonised municipality codes, so a request for the codes
+/// as published neither stores nor is served one.
+bool UsesSnapshotCache(const FetchRequest& request, const FetchOptions& options);
+
 /// Stores freshly fetched `batches` (of `source`'s schema) as one snapshot
-/// of `request`, when the options configure a cache, and records it in
+/// of `request`, when it uses the snapshot cache, and records it in
 /// `trail`. A cache problem never fails the fetch: it becomes a notice of
 /// kind `kCache`, naming the path and the cause, and the data goes on.
 void StoreFetchedSnapshot(const std::vector<std::shared_ptr<arrow::RecordBatch>>& batches,

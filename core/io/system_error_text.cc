@@ -1,5 +1,6 @@
 #include "io/system_error_text.h"
 
+#include <asio/error.hpp>
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -14,8 +15,9 @@ struct Translation {
   std::string_view text;
 };
 
-// The failures a cache directory actually meets: a full, read-only or
-// foreign file system, permissions, and files where folders should be.
+// The failures a cache directory actually meets (a full, read-only or
+// foreign file system, permissions, files where folders should be) and
+// those of a connection to a server.
 constexpr Translation kTranslations[] = {
     {ENOSPC, "ENOSPC", "sem espaço livre no dispositivo"},
     {EDQUOT, "EDQUOT", "cota de disco excedida"},
@@ -32,12 +34,22 @@ constexpr Translation kTranslations[] = {
     {ENFILE, "ENFILE", "arquivos abertos demais no sistema"},
     {ELOOP, "ELOOP", "links simbólicos demais no caminho"},
     {EFBIG, "EFBIG", "arquivo grande demais"},
+    {ECONNREFUSED, "ECONNREFUSED", "conexão recusada: nada atende nesse endereço e porta"},
+    {ECONNRESET, "ECONNRESET", "conexão interrompida pelo servidor"},
+    {ECONNABORTED, "ECONNABORTED", "conexão abortada"},
+    {ETIMEDOUT, "ETIMEDOUT", "o servidor não respondeu a tempo"},
+    {EHOSTUNREACH, "EHOSTUNREACH", "servidor inalcançável pela rede"},
+    {ENETUNREACH, "ENETUNREACH", "rede inalcançável"},
+    {ENETDOWN, "ENETDOWN", "rede fora do ar"},
+    {EPIPE, "EPIPE", "conexão fechada pelo outro lado"},
 };
 
 }  // namespace
 
 std::string DescribeSystemError(std::error_code code) {
-  if (code.category() == std::generic_category() || code.category() == std::system_category()) {
+  // Socket errors come in asio's own category, with the same errno values.
+  if (code.category() == std::generic_category() || code.category() == std::system_category() ||
+      code.category() == asio::error::get_system_category()) {
     for (const Translation& translation : kTranslations) {
       if (translation.value == code.value()) return fmt::format("{} ({})", translation.text, translation.name);
     }

@@ -9,12 +9,19 @@
 #include <system_error>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "base/uuid.h"
+#include "io/system_error_text.h"
 
 namespace zelnora {
 namespace {
 
-CoreError LastSystemError() { return CoreError::Io(std::error_code(errno, std::generic_category())); }
+// A file error names the file: the user must know which one to look at.
+CoreError LastSystemError(const std::filesystem::path& path) {
+  return CoreError::Io(
+      fmt::format("{}: {}", path.string(), DescribeSystemError(std::error_code(errno, std::generic_category()))));
+}
 
 // Closes the descriptor on every path out of a function.
 class Descriptor {
@@ -48,9 +55,9 @@ bool WriteAll(int descriptor, std::span<const std::uint8_t> bytes) {
 
 Result<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return Fail(LastSystemError());
+  if (file.get() < 0) return Fail(LastSystemError(path));
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return Fail(LastSystemError());
+  if (::fstat(file.get(), &status) != 0) return Fail(LastSystemError(path));
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(status.st_size));
   std::uint8_t buffer[1 << 16];
@@ -58,7 +65,7 @@ Result<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& pat
     const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
-      return Fail(LastSystemError());
+      return Fail(LastSystemError(path));
     }
     if (count == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + count);
@@ -74,11 +81,11 @@ Status ReplaceFileAtomically(const std::filesystem::path& path, std::span<const 
   if (!name) return Fail(std::move(name.error()));
   const std::string temporary = path.string() + "." + FormatUuid(*name) + ".tmp";
   Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (file.get() < 0) return Fail(LastSystemError());
+  if (file.get() < 0) return Fail(LastSystemError(path));
   const bool written = WriteAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.Close() &&
                        ::rename(temporary.c_str(), path.c_str()) == 0;
   if (!written) {
-    const CoreError failure = LastSystemError();
+    const CoreError failure = LastSystemError(path);
     ::unlink(temporary.c_str());
     return Fail(failure);
   }

@@ -19,6 +19,9 @@ class CatalogSource : public DataSource {
 
   SourceMetadata metadata() const final;
 
+  /// Derived from the location: what it names is what the source reads.
+  RequestShape request_shape() const final;
+
   /// Never fails: the location is a template filled from the request.
   Result<std::string> primary_url(const FetchRequest& request) const final;
 

@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "io/transport/payload_transport.h"
 #include "sources/fetch_request.h"
+#include "sources/request_shape.h"
 
 namespace arrow {
 class RecordBatch;
@@ -91,6 +92,10 @@ class DataSource {
   /// The canonical output schema, built anew on every call.
   virtual std::shared_ptr<arrow::Schema> schema() const = 0;
 
+  /// What the source reads from a request: the engine refuses any other
+  /// value before it downloads anything.
+  virtual RequestShape request_shape() const = 0;
+
   /// The location of the primary download for `request`.
   virtual Result<std::string> primary_url(const FetchRequest& request) const = 0;
 
@@ -105,8 +110,8 @@ class DataSource {
 
   /// Maps a payload already downloaded from one of this source's locations
   /// (a mirror, for instance) onto the source's canonical batches, exactly
-  /// as `fetch` maps what it downloads itself.
-  virtual Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload,
+  /// as `fetch` maps what it downloads for `request`.
+  virtual Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload, const FetchRequest& request,
                                                 const Infrastructure& infrastructure) const = 0;
 };
 

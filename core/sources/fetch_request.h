@@ -42,6 +42,9 @@ struct FetchRequest {
   std::optional<std::string> jurisdiction;
   /// Source-specific parameters ("disease", "type", "exam_type", ...).
   std::map<std::string, std::string> extra_filters;
+  /// Municipality codes harmonised to the IBGE's 7 digits, or kept as the
+  /// publisher wrote them.
+  bool harmonize_ibge = true;
 };
 
 /// Switches of the pipeline; sources never see them.
@@ -52,12 +55,13 @@ struct FetchOptions {
   std::optional<std::string> cache_root;
   /// H3 resolution; the H3 step runs only with `coordinate_columns` too.
   std::optional<std::uint8_t> assign_h3;
-  /// Carried for callers; sources harmonise municipality codes regardless.
-  bool harmonize_ibge = true;
   bool enrich_csap = false;
   /// The snapshot store and the cache fallback run only when this is true
   /// and `cache_root` is present.
   bool use_cache = false;
+  /// The contingency path's progress lines are written to standard error as
+  /// they happen (they are reported as notices in any case).
+  bool progress_lines = false;
 };
 
 }  // namespace zelnora

@@ -112,6 +112,12 @@ TEST(ColumnRules, EachRuleOverThePublisherColumns) {
   }
 }
 
+TEST(ColumnRules, MunicipalityCodesAsPublishedWhenNotHarmonized) {
+  const auto column = BuildColumn(Municipality("MUN", "MUN2"), Publisher(), 0, /*harmonize_municipalities=*/false);
+  ASSERT_TRUE(column.ok()) << column.status().ToString();
+  EXPECT_EQ(CellTexts(**column), (std::vector<std::string>{"355030", "355031X", "3550308"}));
+}
+
 TEST(ColumnRules, AnEmptyTableGivesEmptyColumns) {
   const DecodedTable empty(BatchFromJson({{"A", arrow::utf8(), "[]"}}));
   for (const ColumnRule& rule : {ColumnRule(Text("A").OrRowNumber("P")), ColumnRule(Municipality("A")),

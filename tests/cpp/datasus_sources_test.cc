@@ -628,7 +628,7 @@ TEST_F(DatasusSourcesTest, FetchRecordsItsDownloadAndDecodingSteps) {
             nlohmann::json({{"source_id", "datasus.sim"}, {"rows", 2}, {"columns", 11}}));
 
   // The mirror path maps a payload exactly as the fetch does.
-  const auto decoded = Source("datasus.sim")->decode_payload(bytes, infrastructure_);
+  const auto decoded = Source("datasus.sim")->decode_payload(bytes, request, infrastructure_);
   ASSERT_TRUE(decoded) << decoded.error().Display();
   ASSERT_EQ(decoded->batches.size(), 1u);
   EXPECT_TRUE(decoded->batches[0]->Equals(*fetched->batches[0]));
@@ -657,7 +657,7 @@ TEST_F(DatasusSourcesTest, FailuresOfEachStagePassUnchanged) {
   ASSERT_FALSE(direct);
   EXPECT_EQ(undecodable.error().kind(), ErrorKind::kDecompression);
   EXPECT_EQ(undecodable.error().Display(), direct.error().Display());
-  const auto decoded = Source("datasus.cnes")->decode_payload(not_dbc, infrastructure_);
+  const auto decoded = Source("datasus.cnes")->decode_payload(not_dbc, request, infrastructure_);
   ASSERT_FALSE(decoded);
   EXPECT_EQ(decoded.error().Display(), direct.error().Display());
 }

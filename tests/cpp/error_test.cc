@@ -14,7 +14,7 @@ TEST(CoreErrorTest, DisplayPrefixesEveryKind) {
     const char* display;
   } cases[] = {
       {CoreError::NotFound("Fonte 'xyz' não registrada"), "Recurso não encontrado: Fonte 'xyz' não registrada"},
-      {CoreError::Io(std::string("disco cheio")), "Erro de I/O na porta: disco cheio"},
+      {CoreError::Io(std::string("disco cheio")), "Erro de entrada e saída: disco cheio"},
       {CoreError::Decompression("x"), "Erro de descompressão: x"},
       {CoreError::Decoding("x"), "Erro de decodificação tabular: x"},
       {CoreError::Transport("x"), "Erro no cliente de transporte: x"},
@@ -22,7 +22,7 @@ TEST(CoreErrorTest, DisplayPrefixesEveryKind) {
       {CoreError::Validation("x"), "Erro de validação ou esquema: x"},
       {CoreError::SchemaMismatch("x"), "Incompatibilidade de esquema de dados: x"},
       {CoreError::Transform("x"), "Erro durante transformação analítica de dados: x"},
-      {CoreError::Degraded("x"), "Fonte degradada (dados stale do cache local): x"},
+      {CoreError::Degraded("x"), "Fonte indisponível: x"},
   };
   int expected_code = 0;
   for (const auto& test_case : cases) {
@@ -38,7 +38,7 @@ TEST(CoreErrorTest, EmptyMessageKeepsPrefix) {
 TEST(CoreErrorTest, IoCarriesOperatingSystemErrorNumber) {
   const CoreError error = CoreError::Io(std::error_code(ENOENT, std::system_category()));
   EXPECT_EQ(error.kind(), ErrorKind::kIo);
-  EXPECT_EQ(error.Display(), "Erro de I/O na porta: No such file or directory (os error 2)");
+  EXPECT_EQ(error.Display(), "Erro de entrada e saída: No such file or directory (os error 2)");
 }
 
 TEST(CoreErrorTest, EmbeddedErrorShowsBothPrefixes) {
@@ -46,7 +46,7 @@ TEST(CoreErrorTest, EmbeddedErrorShowsBothPrefixes) {
   const CoreError degraded = CoreError::Degraded("A fonte oficial 'datasus.sim' está temporariamente inacessível.\n"
                                                  "Detalhes técnicos: " +
                                                  primary.Display());
-  EXPECT_TRUE(degraded.Display().starts_with("Fonte degradada (dados stale do cache local): "));
+  EXPECT_TRUE(degraded.Display().starts_with("Fonte indisponível: "));
   EXPECT_NE(degraded.Display().find("Detalhes técnicos: Erro no cliente de transporte: Conexão recusada"),
             std::string::npos);
 }

@@ -89,6 +89,28 @@ class FetchPipelineTest : public ::testing::Test {
     return options;
   }
 
+  static FetchOptions Shown(FetchOptions options = {}) {
+    options.progress_lines = true;
+    return options;
+  }
+
+  static std::vector<FetchNotice> Warnings(const std::vector<FetchNotice>& notices) {
+    std::vector<FetchNotice> warnings;
+    std::ranges::copy_if(notices, std::back_inserter(warnings),
+                         [](const FetchNotice& notice) { return notice.kind != NoticeKind::kProgress; });
+    return warnings;
+  }
+
+  // The progress lines a fetch reported, each with the line end standard
+  // error shows.
+  static std::string ProgressText(const std::vector<FetchNotice>& notices) {
+    std::string text;
+    for (const FetchNotice& notice : notices) {
+      if (notice.kind == NoticeKind::kProgress) text += notice.message + "\n";
+    }
+    return text;
+  }
+
   transport::Payload Dbc(const Rows& rows) const { return DeathsDbc(rows, *decompressor_); }
 
   static std::vector<std::string> Column(const arrow::RecordBatch& batch, const std::string& name) {
@@ -182,9 +204,11 @@ TEST_F(FetchPipelineTest, SecondMirrorServesWhenPrimaryAndFirstMirrorFail) {
     transport_->Script(std::string(kMirror2), mirror_file);
 
     const FetchRun run = Fetch(
-        Core(std::make_shared<DeathsSource>(std::vector{std::string(kMirror1), std::string(kMirror2)})), Deaths());
+        Core(std::make_shared<DeathsSource>(std::vector{std::string(kMirror1), std::string(kMirror2)})), Deaths(),
+        Shown());
     ASSERT_TRUE(run.result.has_value()) << run.result.error().Display();
     EXPECT_EQ(run.error_output, expected_lines);
+    EXPECT_EQ(ProgressText(run.notices), expected_lines);
     EXPECT_EQ(transport_->requested(),
               (std::vector<std::string>{primary, std::string(kMirror1), std::string(kMirror2), primary}));
     ASSERT_EQ(run.result->batches.size(), 1u);
@@ -220,7 +244,9 @@ TEST_F(FetchPipelineTest, UndecodableMirrorPayloadEndsTheFetch) {
       Cached());
   ASSERT_FALSE(run.result.has_value());
   EXPECT_EQ(run.result.error().kind(), ErrorKind::kDecompression);
-  EXPECT_EQ(run.error_output,
+  // Unasked, progress is reported but not printed.
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(ProgressText(run.notices),
             "ℹ [Zelnora] Tentando espelho de contingência #1/2 para 'teste.obitos': ftp://espelho1.test/DOBR2022.dbc\n"
             "✓ [Zelnora] Espelho conectado com sucesso. Descomprimindo e decodificando payload...\n");
   EXPECT_EQ(transport_->requested(),
@@ -231,9 +257,10 @@ TEST_F(FetchPipelineTest, NoMirrorAndNoCacheFailsDegradedWithThePrimaryError) {
   const FetchRun run = Fetch(Core(std::make_shared<DeathsSource>()), Deaths());
   ASSERT_FALSE(run.result.has_value());
   EXPECT_EQ(run.result.error().Display(),
-            fmt::format("Fonte degradada (dados stale do cache local): A fonte oficial 'teste.obitos' está "
-                        "temporariamente inacessível nos servidores remotos.\nDetalhes técnicos: {}\nSugestão: O "
-                        "serviço governamental pode estar instável. Tente novamente em alguns instantes.",
+            fmt::format("Fonte indisponível: nenhum servidor entregou os dados de 'teste.obitos' e não há cache "
+                        "local configurado.\nDetalhes técnicos: {}\nSugestão: verifique a conexão com a internet ou "
+                        "tente mais tarde; os servidores do DATASUS e dos demais órgãos costumam ficar instáveis por "
+                        "algumas horas.",
                         kPrimaryRefused));
   EXPECT_EQ(run.error_output, "");
 }
@@ -266,15 +293,19 @@ TEST_F(FetchPipelineTest, CacheStoresThenServesTheSameRequestOnly) {
   EXPECT_EQ(record.downloads[0].uri, DeathsSource::PrimaryUrl(Deaths()));
   EXPECT_EQ(record.downloads[0].sha256, Sha256Hex(payload));
 
-  const FetchRun served = Fetch(core, Deaths(), options);
+  const FetchRun served = Fetch(core, Deaths(), Shown(options));
   ASSERT_TRUE(served.result.has_value()) << served.result.error().Display();
   EXPECT_EQ(served.error_output,
-            "ℹ [Zelnora] Tentando espelho de contingência #1/1 para 'teste.obitos': ftp://espelho1.test/DOBR2022.dbc\n"
-            "⚠ [Zelnora] Rede indisponível. Servindo snapshot local em cache para 'teste.obitos'.\n");
-  ASSERT_EQ(served.notices.size(), 1u);
-  EXPECT_EQ(served.notices[0].kind, NoticeKind::kStaleData);
-  EXPECT_NE(served.notices[0].message.find("criado em " + FormatRfc3339(record.created_at)), std::string::npos);
-  EXPECT_NE(served.notices[0].message.find(kPrimaryRefused), std::string::npos) << served.notices[0].message;
+            fmt::format("ℹ [Zelnora] Tentando espelho de contingência #1/1 para 'teste.obitos': "
+                        "ftp://espelho1.test/DOBR2022.dbc\n"
+                        "⚠ [Zelnora] Nenhum servidor entregou 'teste.obitos' ({}). Servindo snapshot local em "
+                        "cache.\n",
+                        kPrimaryRefused));
+  const std::vector<FetchNotice> warnings = Warnings(served.notices);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].kind, NoticeKind::kStaleData);
+  EXPECT_NE(warnings[0].message.find("criado em " + FormatRfc3339(record.created_at)), std::string::npos);
+  EXPECT_NE(warnings[0].message.find(kPrimaryRefused), std::string::npos) << warnings[0].message;
   ASSERT_EQ(served.result->batches.size(), 1u);
   EXPECT_TRUE(served.result->batches[0]->Equals(*stored.result->batches[0]));
   // The manifest names the original download, then the snapshot's file.
@@ -300,10 +331,10 @@ TEST_F(FetchPipelineTest, CacheStoresThenServesTheSameRequestOnly) {
   const FetchRun other_year = Fetch(core, Deaths(2023), Cached());
   ASSERT_FALSE(other_year.result.has_value());
   EXPECT_EQ(other_year.result.error().Display(),
-            "Fonte degradada (dados stale do cache local): A fonte oficial 'teste.obitos' está temporariamente "
-            "inacessível e não há snapshot no cache local.\nDetalhes técnicos: Erro no cliente de transporte: "
-            "Conexão recusada por ftp://primario.test/DOBR2023.dbc\nSugestão: Verifique sua conexão à internet ou "
-            "aguarde o restabelecimento do serviço do DATASUS/órgão emissor.");
+            "Fonte indisponível: nenhum servidor entregou os dados de 'teste.obitos' e o cache local não tem cópia "
+            "deste pedido.\nDetalhes técnicos: Erro no cliente de transporte: Conexão recusada por "
+            "ftp://primario.test/DOBR2023.dbc\nSugestão: verifique a conexão com a internet ou tente mais tarde; os "
+            "servidores do DATASUS e dos demais órgãos costumam ficar instáveis por algumas horas.");
 }
 
 TEST_F(FetchPipelineTest, StoreFailureStillDeliversTheDataWithACacheNotice) {
@@ -323,30 +354,68 @@ TEST_F(FetchPipelineTest, StoreFailureStillDeliversTheDataWithACacheNotice) {
                         (scratch_ / "arquivo" / "cache").string()));
 }
 
-TEST_F(FetchPipelineTest, PathEscapingJurisdictionIsRefusedBeforeAnyAccess) {
+// A request the source cannot answer touches neither the network nor the
+// disk, and prints nothing; a jurisdiction is used trimmed and upper case.
+TEST_F(FetchPipelineTest, InvalidRequestIsRefusedBeforeAnyAccess) {
   const auto core = Core(std::make_shared<DeathsSource>(std::vector{std::string(kMirror1)}));
-  for (const std::string& jurisdiction : {std::string(""), std::string("."), std::string(".."),
-                                         std::string("../../x"), std::string("S/P"), std::string("S\\P"),
-                                         std::string("S\0P", 3), std::string("S\nP"), std::string("S\x7FP"),
-                                         std::string("S\u0085P")}) {
+  for (const std::string& jurisdiction : {std::string(""), std::string(".."), std::string("../../x"),
+                                         std::string("S/P"), std::string("S\0P", 3), std::string("XX")}) {
     SCOPED_TRACE(jurisdiction);
-    const FetchRun run = Fetch(core, Deaths(2022, jurisdiction), Cached());
+    const FetchRun run = Fetch(core, Deaths(2022, jurisdiction), Shown(Cached()));
     ASSERT_FALSE(run.result.has_value());
     EXPECT_EQ(run.result.error().kind(), ErrorKind::kValidation);
-    EXPECT_EQ(run.result.error().message(),
-              "Jurisdição inválida: informe a sigla da UF (por exemplo \"SP\"), sem barras, sem caracteres de "
-              "controle e diferente de \".\" ou \"..\"");
     EXPECT_EQ(run.error_output, "");
   }
+  FetchRequest monthly = Deaths();
+  monthly.month = 3;
+  EXPECT_EQ(Fetch(core, monthly, Cached()).result.error().kind(), ErrorKind::kValidation);
   EXPECT_TRUE(transport_->requested().empty());
   EXPECT_FALSE(fs::exists(cache_root_));
   EXPECT_TRUE(fs::is_empty(scratch_));
 
-  // An ordinary lower-case code is accepted and partitioned in upper case.
-  transport_->Script(DeathsSource::PrimaryUrl(Deaths(2022, "sp")), Dbc({{"I10", "3550308"}}));
-  const FetchRun accepted = Fetch(core, Deaths(2022, "sp"), Cached());
+  transport_->Script(DeathsSource::PrimaryUrl(Deaths(2022, "SP")), Dbc({{"I10", "3550308"}}));
+  const FetchRun accepted = Fetch(core, Deaths(2022, " sp "), Cached());
   ASSERT_TRUE(accepted.result.has_value()) << accepted.result.error().Display();
+  EXPECT_EQ(transport_->requested(), std::vector<std::string>{DeathsSource::PrimaryUrl(Deaths(2022, "SP"))});
   EXPECT_TRUE(fs::is_directory(cache_root_ / DeathsSource::kId / "uf=SP" / "year=2022"));
+  EXPECT_EQ(accepted.result->manifest.request.jurisdiction, "SP");
+}
+
+// A file that no reachable location has is `NotFound`, naming it and where
+// it was looked for; a web mirror the transport cannot reach does not count
+// against that, while any other failure keeps the fetch "unavailable".
+TEST_F(FetchPipelineTest, FileMissingEverywhereIsNotFound) {
+  constexpr std::string_view kWebMirror = "https://portal.test/DOBR2022.dbc";
+  const std::string primary = DeathsSource::PrimaryUrl(Deaths());
+  const auto missing = [](std::string_view url) {
+    return Fail(CoreError::NotFound(fmt::format("o servidor não tem o arquivo {}", url)));
+  };
+  const auto core = Core(std::make_shared<DeathsSource>(std::vector{std::string(kWebMirror), std::string(kMirror2)}));
+  transport_->Script(primary, missing(primary));
+  transport_->Script(std::string(kMirror2), missing(kMirror2));
+  const FetchRun run = Fetch(core, Deaths(), Cached());
+  ASSERT_FALSE(run.result.has_value());
+  EXPECT_EQ(run.result.error().Display(),
+            fmt::format("Recurso não encontrado: nenhum servidor tem o arquivo DOBR2022.dbc da fonte 'teste.obitos' "
+                        "(procurado em: {}, {}).\nDetalhes técnicos: Recurso não encontrado: o servidor não tem o "
+                        "arquivo {}\nSugestão: confira a UF, o ano, o mês e os filtros (por exemplo o agravo) "
+                        "pedidos; arquivos recentes podem ainda não ter sido publicados.",
+                        primary, kMirror2, primary));
+
+  // The second mirror down rather than without the file: nothing says the
+  // file does not exist.
+  transport_->Script(primary, missing(primary));
+  const FetchRun down = Fetch(core, Deaths());
+  ASSERT_FALSE(down.result.has_value());
+  EXPECT_EQ(down.result.error().kind(), ErrorKind::kDegraded);
+
+  // A damaged file on the primary server, no copy elsewhere: the damage is
+  // what the user is told, not that the source is unavailable.
+  transport_->Script(primary, transport::Payload{'n', 'o', 't', ' ', 'd', 'b', 'c'});
+  transport_->Script(std::string(kMirror2), missing(kMirror2));
+  const FetchRun damaged = Fetch(core, Deaths());
+  ASSERT_FALSE(damaged.result.has_value());
+  EXPECT_EQ(damaged.result.error().kind(), ErrorKind::kDecompression);
 }
 
 // The years of a multi-year fetch follow each other in the batches and in
@@ -375,6 +444,15 @@ TEST_F(FetchPipelineTest, MultiYearFetchListsEveryYearInOrder) {
   ASSERT_FALSE(report->outcome.has_value());
   EXPECT_NE(report->outcome.error().message().find("DOBR2021.dbc"), std::string::npos)
       << report->outcome.error().message();
+
+  // A year outside the source's coverage is refused before any year is
+  // downloaded.
+  const std::size_t requested_before = transport_->requested().size();
+  report = runtime_->BlockOn(AsResult(RunMultiYearFetch(core, Deaths(), {}, {2021, 9000})));
+  ASSERT_TRUE(report.has_value());
+  ASSERT_FALSE(report->outcome.has_value());
+  EXPECT_EQ(report->outcome.error().kind(), ErrorKind::kValidation);
+  EXPECT_EQ(transport_->requested().size(), requested_before);
 }
 
 std::shared_ptr<arrow::RecordBatch> PointsBatch(std::shared_ptr<arrow::DataType> latitude_type) {

@@ -24,16 +24,25 @@ TEST(FtpUrlTest, SplitsHostAndPath) {
       {"ftp://H///a/b.dbc", "H", "a/b.dbc"},
       {"H/a", "H", "a"},
       {"arquivo.dbc", "padrao", "arquivo.dbc"},
-      // A port is not recognised, and other schemes are kept whole.
+      // A port is not recognised; the scheme's case does not matter.
       {"ftp://H:2121/a", "H:2121", "a"},
-      {"https://example.org/x", "https:", "example.org/x"},
-      {"FTP://H/a", "FTP:", "H/a"},
+      {"FTP://H/a", "H", "a"},
   };
   for (const auto& test_case : cases) {
     const auto location = ParseFtpUrl(test_case.url, "padrao");
     ASSERT_TRUE(location) << test_case.url;
     EXPECT_EQ(location->host, test_case.host) << test_case.url;
     EXPECT_EQ(location->retr_path, test_case.retr_path) << test_case.url;
+  }
+}
+
+// No FTP server can answer another scheme: refused, not sent to a host
+// named "https:".
+TEST(FtpUrlTest, RefusesOtherSchemes) {
+  for (const std::string_view url : {"https://example.org/x", "http://H/a", "sftp://H/a"}) {
+    const auto location = ParseFtpUrl(url, "padrao");
+    ASSERT_FALSE(location) << url;
+    EXPECT_EQ(location.error().kind(), ErrorKind::kTransport);
   }
 }
 

@@ -150,12 +150,12 @@ TEST_F(FtpRealServerTest, ConcurrentDownloadsStayApart) {
   }
 }
 
-TEST_F(FtpRealServerTest, MissingFileIsRefusedByRetr) {
+TEST_F(FtpRealServerTest, MissingFileIsNotFound) {
   const auto payload = Download("ftp://127.0.0.1/dados/SIM/DOSP1900.dbc");
   ASSERT_FALSE(payload);
+  EXPECT_EQ(payload.error().kind(), ErrorKind::kNotFound);
   EXPECT_TRUE(payload.error().Display().starts_with(
-      "Erro no cliente de transporte: Erro no cliente de transporte: "
-      "Servidor FTP rejeitou comando RETR /dados/SIM/DOSP1900.dbc (código 550): 550 "))
+      "Recurso não encontrado: o servidor não tem o arquivo ftp://127.0.0.1/dados/SIM/DOSP1900.dbc (resposta: 550 "))
       << payload.error().Display();
 }
 

@@ -147,43 +147,50 @@ TEST_F(FtpTransportTest, DataGoesToTheControlHostNotTheAdvertisedAddress) {
   EXPECT_EQ(Text(*payload), "via host de controle");
 }
 
-// Every failing step is retried: four connections, and the final error
-// carries the last attempt's full text, so its prefix shows twice.
-TEST_F(FtpTransportTest, RejectedStepsFailEveryAttempt) {
+// A transient failure is retried (four connections); a permanent reply
+// (5yz) ends the download at its first attempt. The final error is the last
+// attempt's own, with its prefix once.
+TEST_F(FtpTransportTest, RejectedStepsAreRetriedOnlyWhenTransient) {
+  constexpr int kTransient = 4;
+  constexpr int kPermanent = 1;
   const struct {
     const char* name;
     void (*change)(Dialogue&);
     std::string message;
+    int connections;
   } cases[] = {
       {"greeting", [](Dialogue& d) { d.greeting = "421-Muitos usuarios\r\n421 Tente depois\r\n"; },
-       "Servidor FTP rejeitou conexão com código 421: 421-Muitos usuarios\r\n421 Tente depois\r\n"},
+       "Servidor FTP rejeitou conexão com código 421: 421-Muitos usuarios\r\n421 Tente depois\r\n", kTransient},
       {"closed before greeting", [](Dialogue& d) { d.greeting = ""; },
-       "Servidor FTP rejeitou conexão com código 0: "},
+       "Servidor FTP rejeitou conexão com código 0: ", kTransient},
       {"USER", [](Dialogue& d) { d.user = "530 Sem anonimos\r\n"; },
-       "Falha na autenticação FTP (USER) código 530: 530 Sem anonimos\r\n"},
+       "Falha na autenticação FTP (USER) código 530: 530 Sem anonimos\r\n", kPermanent},
       {"PASS", [](Dialogue& d) { d.pass = "530 Senha recusada\r\n"; },
-       "Falha na autenticação FTP (PASS) código 530: 530 Senha recusada\r\n"},
+       "Falha na autenticação FTP (PASS) código 530: 530 Senha recusada\r\n", kPermanent},
       {"TYPE I", [](Dialogue& d) { d.type = "504 Tipo nao suportado\r\n"; },
-       "Falha ao definir modo binário (TYPE I) código 504: 504 Tipo nao suportado\r\n"},
+       "Falha ao definir modo binário (TYPE I) código 504: 504 Tipo nao suportado\r\n", kPermanent},
       {"PASV refused", [](Dialogue& d) { d.pasv = [](std::uint16_t) { return std::string("502 Nao\r\n"); }; },
-       "Servidor FTP não aceitou comando PASV (código 502): 502 Nao\r\n"},
+       "Servidor FTP não aceitou comando PASV (código 502): 502 Nao\r\n", kPermanent},
       {"PASV without parentheses",
        [](Dialogue& d) { d.pasv = [](std::uint16_t) { return std::string("227 Passivo 127,0,0,1,4,1\r\n"); }; },
-       "Resposta PASV malformada (sem parênteses): 227 Passivo 127,0,0,1,4,1\r\n"},
+       "Resposta PASV malformada (sem parênteses): 227 Passivo 127,0,0,1,4,1\r\n", kTransient},
       {"PASV without closing parenthesis",
        [](Dialogue& d) { d.pasv = [](std::uint16_t) { return std::string("227 Passivo (127,0,0,1,4,1\r\n"); }; },
-       "Resposta PASV malformada (sem fecha parêntese): 227 Passivo (127,0,0,1,4,1\r\n"},
+       "Resposta PASV malformada (sem fecha parêntese): 227 Passivo (127,0,0,1,4,1\r\n", kTransient},
       {"PASV with five numbers",
        [](Dialogue& d) { d.pasv = [](std::uint16_t) { return std::string("227 Passivo (127,0,0,1,4)\r\n"); }; },
-       "Resposta PASV contém menos de 6 números: 227 Passivo (127,0,0,1,4)\r\n"},
-      {"RETR", [](Dialogue& d) { d.retr = "550 Arquivo inexistente\r\n"; },
-       "Servidor FTP rejeitou comando RETR /SIM/DOSP2022.dbc (código 550): 550 Arquivo inexistente\r\n"},
+       "Resposta PASV contém menos de 6 números: 227 Passivo (127,0,0,1,4)\r\n", kTransient},
+      {"RETR refused for good", [](Dialogue& d) { d.retr = "553 Nome proibido\r\n"; },
+       "Servidor FTP rejeitou comando RETR /SIM/DOSP2022.dbc (código 553): 553 Nome proibido\r\n", kPermanent},
+      {"RETR busy", [](Dialogue& d) { d.retr = "450 Arquivo ocupado\r\n"; },
+       "Servidor FTP rejeitou comando RETR /SIM/DOSP2022.dbc (código 450): 450 Arquivo ocupado\r\n", kTransient},
       {"transfer aborted",
        [](Dialogue& d) {
          d.send_data = testing::SendAll("parcial");
          d.completion = "426 Conexao encerrada; transferencia abortada\r\n";
        },
-       "Transferência FTP não finalizou com sucesso (código 426): 426 Conexao encerrada; transferencia abortada\r\n"},
+       "Transferência FTP não finalizou com sucesso (código 426): 426 Conexao encerrada; transferencia abortada\r\n",
+       kTransient},
   };
   for (const auto& test_case : cases) {
     SCOPED_TRACE(test_case.name);
@@ -193,8 +200,8 @@ TEST_F(FtpTransportTest, RejectedStepsFailEveryAttempt) {
     const auto payload = Download(Settings(server.port()), "ftp://127.0.0.1//SIM/DOSP2022.dbc");
     ASSERT_FALSE(payload);
     EXPECT_EQ(payload.error().kind(), ErrorKind::kTransport);
-    EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + std::string(kPrefix) + test_case.message);
-    EXPECT_EQ(server.connections(), 4);
+    EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + test_case.message);
+    EXPECT_EQ(server.connections(), test_case.connections);
   }
 }
 
@@ -235,7 +242,7 @@ TEST_F(FtpTransportTest, AnnouncedSizeIsTheSizeOfTheTransfer) {
     }
     // A failed attempt like any other: retried, then reported.
     ASSERT_FALSE(payload);
-    EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + std::string(kPrefix) + test_case.failure);
+    EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + test_case.failure);
     EXPECT_EQ(server.connections(), 4);
   }
 }
@@ -293,14 +300,16 @@ TEST_F(FtpTransportTest, PayloadLimitBoundsEveryDownload) {
       EXPECT_EQ(payload->size(), test_case.sent);
     } else {
       ASSERT_FALSE(payload);
-      EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + std::string(kPrefix) + test_case.failure);
+      EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + test_case.failure);
     }
   }
 }
 
-// Sources fall back to other file names only when the file does not exist;
-// the in-memory transport of the source tests must fail exactly alike.
-TEST_F(FtpTransportTest, AMissingFileIsRecognisedAsSuch) {
+// Sources fall back to other file names only when the file does not exist,
+// and the engine tells the user so: a 550 to RETR is `NotFound`, naming the
+// file, after a single attempt. The in-memory transport of the source tests
+// must fail exactly alike.
+TEST_F(FtpTransportTest, AMissingFileIsRecognisedAtOnce) {
   Dialogue dialogue;
   dialogue.retr = "550 No such file or directory.\r\n";
   ScriptedFtpServer missing([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
@@ -308,23 +317,29 @@ TEST_F(FtpTransportTest, AMissingFileIsRecognisedAsSuch) {
   const auto not_found = Download(Settings(missing.port()), url);
   ASSERT_FALSE(not_found);
   EXPECT_TRUE(IsFileNotFound(not_found.error()));
+  EXPECT_EQ(not_found.error().Display(),
+            "Recurso não encontrado: o servidor não tem o arquivo ftp://127.0.0.1/SINAN/DADOS/PRELIM/DENGBR19.dbc "
+            "(resposta: 550 No such file or directory.)");
   EXPECT_EQ(not_found.error().Display(), testing::FileNotFoundFailure(url).Display());
+  EXPECT_EQ(missing.connections(), 1);
+}
 
-  dialogue.retr = "450 Arquivo ocupado\r\n";
-  ScriptedFtpServer busy([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
-  const auto other = Download(Settings(busy.port()), url);
-  ASSERT_FALSE(other);
-  EXPECT_FALSE(IsFileNotFound(other.error()));
-
-  // The same text without the attempts' wrapping, or of another kind, is
-  // not the transport's final failure.
-  EXPECT_FALSE(IsFileNotFound(RetrRefused("a.dbc", 550, "550 x\r\n")));
-  EXPECT_FALSE(IsFileNotFound(CoreError::NotFound(not_found.error().message())));
+// Another scheme cannot be fetched over FTP: refused without a connection
+// or a retry, and not mistaken for a missing file.
+TEST_F(FtpTransportTest, OtherSchemesAreRefusedAtOnce) {
+  const FtpTransport transport(Settings(1));
+  EXPECT_FALSE(transport.Reaches("https://datasus.saude.gov.br/a.dbc"));
+  EXPECT_TRUE(transport.Reaches("ftp://ftp.datasus.gov.br/a.dbc"));
+  EXPECT_TRUE(transport.Reaches("/dissemin/a.dbc"));
+  const auto refused = Download(Settings(1), "https://datasus.saude.gov.br/a.dbc");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), ErrorKind::kTransport);
+  EXPECT_NE(refused.error().message().find("usa o protocolo 'https'"), std::string::npos);
 }
 
 TEST_F(FtpTransportTest, RetriesFollowTheSetting) {
   Dialogue dialogue;
-  dialogue.retr = "550 Nao\r\n";
+  dialogue.retr = "450 Ocupado\r\n";
   ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
   FtpSettings settings = Settings(server.port());
   settings.max_retries = 0;
@@ -343,8 +358,8 @@ TEST_F(FtpTransportTest, RefusedConnections) {
   const std::uint16_t control_port = ClosedPort();
   const auto control = Download(Settings(control_port), "ftp://127.0.0.1/a");
   ASSERT_FALSE(control);
-  EXPECT_EQ(control.error().Display(), fmt::format("{0}{0}Falha ao conectar canal de controle 127.0.0.1:{1}: "
-                                                   "Connection refused",
+  EXPECT_EQ(control.error().Display(), fmt::format("{0}Falha ao conectar canal de controle 127.0.0.1:{1}: "
+                                                   "conexão recusada: nada atende nesse endereço e porta (ECONNREFUSED)",
                                                    kPrefix, control_port));
 
   const std::uint16_t data_port = ClosedPort();
@@ -355,8 +370,8 @@ TEST_F(FtpTransportTest, RefusedConnections) {
   ScriptedFtpServer server([&](ControlPeer& peer) { PlayDialogue(peer, dialogue); });
   const auto data = Download(Settings(server.port()), "ftp://127.0.0.1/a");
   ASSERT_FALSE(data);
-  EXPECT_EQ(data.error().Display(), fmt::format("{0}{0}Falha ao conectar canal de dados FTP em 127.0.0.1:{1}: "
-                                                "Connection refused",
+  EXPECT_EQ(data.error().Display(), fmt::format("{0}Falha ao conectar canal de dados FTP em 127.0.0.1:{1}: "
+                                                "conexão recusada: nada atende nesse endereço e porta (ECONNREFUSED)",
                                                 kPrefix, data_port));
 }
 
@@ -370,7 +385,7 @@ TEST_F(FtpTransportTest, ResetConnections) {
   const auto control = Download(Settings(control_reset.port()), "ftp://127.0.0.1/a");
   ASSERT_FALSE(control);
   EXPECT_EQ(control.error().Display(),
-            fmt::format("{0}{0}Erro ao ler canal de controle FTP: Connection reset by peer", kPrefix));
+            fmt::format("{0}Erro ao ler canal de controle FTP: conexão interrompida pelo servidor (ECONNRESET)", kPrefix));
 
   Dialogue dialogue;
   dialogue.send_data = [](asio::ip::tcp::socket& data) { ControlPeer::Reset(data); };
@@ -378,7 +393,7 @@ TEST_F(FtpTransportTest, ResetConnections) {
   const auto data = Download(Settings(data_reset.port()), "ftp://127.0.0.1/a");
   ASSERT_FALSE(data);
   EXPECT_EQ(data.error().Display(),
-            fmt::format("{0}{0}Erro durante download de dados FTP: Connection reset by peer", kPrefix));
+            fmt::format("{0}Erro durante download de dados FTP: conexão interrompida pelo servidor (ECONNRESET)", kPrefix));
 }
 
 TEST_F(FtpTransportTest, FailedCommandWriteIsAnIoError) {
@@ -392,7 +407,7 @@ TEST_F(FtpTransportTest, FailedCommandWriteIsAnIoError) {
     co_return co_await SendCommand(control, "USER anonymous\r\n");
   }(server.port()));
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().Display(), "Erro de I/O na porta: Broken pipe (os error 32)");
+  EXPECT_EQ(written.error().Display(), "Erro de entrada e saída: Broken pipe (os error 32)");
 }
 
 TEST_F(FtpTransportTest, SilentServerTimesOutEveryAttempt) {
@@ -557,7 +572,7 @@ TEST_F(FtpTransportTest, OversizedRepliesEndTheAttempt) {
     });
     const auto payload = Download(Settings(server.port()), "ftp://127.0.0.1/a");
     ASSERT_FALSE(payload);
-    EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + std::string(kPrefix) + test_case.message);
+    EXPECT_EQ(payload.error().Display(), std::string(kPrefix) + test_case.message);
   }
 }
 

@@ -50,6 +50,9 @@ class ScriptedTransport final : public transport::PayloadTransport {
     return requested_;
   }
 
+  /// Like the engine's FTP transport, it cannot retrieve web locations.
+  bool Reaches(std::string_view url) const override { return !url.starts_with("https://"); }
+
  private:
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::deque<Result<Payload>>> script_;
@@ -88,8 +91,9 @@ class DeathsSource final : public sources::DataSource {
 
   sources::SourceMetadata metadata() const override {
     return {.id = kId, .name = "Óbitos de teste", .publisher = "Testes", .periodicity = "Anual",
-            .spatial_granularity = "Município", .coverage = Country{"BRA"}};
+            .spatial_granularity = "Município", .coverage = Country{"BRA"}, .first_year = 0, .last_year = 2030};
   }
+  sources::RequestShape request_shape() const override { return {sources::JurisdictionScope::kState, "BR", false, {}}; }
 
   std::shared_ptr<arrow::Schema> schema() const override {
     return arrow::schema({arrow::field("main_diagnosis_icd10", arrow::utf8()),
@@ -109,12 +113,13 @@ class DeathsSource final : public sources::DataSource {
     Result<Payload> payload = co_await infrastructure.transport->download(url);
     if (!payload) co_return Fail(std::move(payload.error()));
     const sources::DownloadedFile file{url, Sha256Hex(*payload), std::chrono::system_clock::now(), payload->size()};
-    Result<sources::DecodedPayload> decoded = decode_payload(*payload, infrastructure);
+    Result<sources::DecodedPayload> decoded = decode_payload(*payload, request, infrastructure);
     if (!decoded) co_return Fail(std::move(decoded.error()));
     co_return sources::SourceFetch{std::move(decoded->batches), {file}, std::move(decoded->steps)};
   }
 
   Result<sources::DecodedPayload> decode_payload(std::span<const std::uint8_t> payload,
+                                                 const FetchRequest& /*request*/,
                                                  const sources::Infrastructure& /*infrastructure*/) const override {
     Result<std::vector<std::uint8_t>> dbf = decompressor_.Decompress(payload);
     if (!dbf) return Fail(std::move(dbf.error()));
@@ -150,8 +155,9 @@ class FixedBatchesSource final : public sources::DataSource {
 
   sources::SourceMetadata metadata() const override {
     return {.id = kId, .name = "Fixo", .publisher = "Testes", .periodicity = "Anual",
-            .spatial_granularity = "Município", .coverage = Country{"BRA"}};
+            .spatial_granularity = "Município", .coverage = Country{"BRA"}, .first_year = 0, .last_year = 2030};
   }
+  sources::RequestShape request_shape() const override { return {sources::JurisdictionScope::kState, "BR", false, {}}; }
   std::shared_ptr<arrow::Schema> schema() const override { return arrow::schema({}); }
   Result<std::string> primary_url(const FetchRequest& /*request*/) const override {
     return std::string("ftp://fixo.test/dados.dbc");
@@ -163,6 +169,7 @@ class FixedBatchesSource final : public sources::DataSource {
   }
 
   Result<sources::DecodedPayload> decode_payload(std::span<const std::uint8_t> /*payload*/,
+                                                 const FetchRequest& /*request*/,
                                                  const sources::Infrastructure& /*infrastructure*/) const override {
     return Fail(CoreError::Decoding("sem decodificação"));
   }

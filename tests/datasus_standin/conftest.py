@@ -45,13 +45,19 @@ class StandIn:
     def withdraw(self, published) -> None:
         (self.primary / published.path.lstrip("/")).unlink()
 
+    def connections(self) -> int:
+        """How many connections both servers have accepted so far."""
+        logs = [self.primary.with_suffix(".log"), self.secondary.with_suffix(".log")]
+        return sum(len(log.read_text(encoding="utf-8").splitlines()) for log in logs if log.exists())
+
 
 @contextlib.contextmanager
 def _serving(root: pathlib.Path, bytes_per_second=None, cut_short=()):
     standin = StandIn(root)
-    primary = standin_ftp.serving(standin.primary, DATASUS_HOSTS["ftp.datasus.gov.br"], bytes_per_second, cut_short)
+    primary = standin_ftp.serving(standin.primary, DATASUS_HOSTS["ftp.datasus.gov.br"], bytes_per_second, cut_short,
+                                  standin.primary.with_suffix(".log"))
     secondary = standin_ftp.serving(standin.secondary, DATASUS_HOSTS["ftp2.datasus.gov.br"], bytes_per_second,
-                                    cut_short)
+                                    cut_short, standin.secondary.with_suffix(".log"))
     with primary, secondary:
         yield standin
 

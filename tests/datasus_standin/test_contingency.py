@@ -2,6 +2,7 @@
 primary server lacks, and the snapshot cache when no server answers."""
 
 import json
+import logging
 
 import pyarrow as pa
 import pytest
@@ -10,29 +11,40 @@ import datasus_tables as tables
 import zelnora
 
 
-def test_mirror_serves_a_year_the_primary_lacks(datasus, capfd, tmp_path):
+def zelnora_log(caplog):
+    return [record.getMessage() for record in caplog.records if record.name == "zelnora"]
+
+
+def test_mirror_serves_a_year_the_primary_lacks(datasus, capfd, caplog, tmp_path):
     published = tables.sim_deaths("SP", 2021)
     datasus.publish(published, on_secondary=True)
     path = published.path
+    caplog.set_level(logging.INFO, logger="zelnora")
 
     wrapper = zelnora.Engine().fetch("datasus.sim", "SP", 2021)
 
     assert wrapper.num_rows == 200
     assert wrapper.column_names()[:5] == ["record_id", "country_iso3", "jurisdiction_code", "h3_index_res8",
                                           "event_date"]
-    assert capfd.readouterr().err.splitlines() == [
+    attempts = [
         f"ℹ [Zelnora] Tentando espelho de contingência #1/2 para 'datasus.sim': "
         f"https://datasus.saude.gov.br/transferencia-download-de-arquivos{path}",
         f"ℹ [Zelnora] Tentando espelho de contingência #2/2 para 'datasus.sim': ftp://ftp2.datasus.gov.br{path}",
         "✓ [Zelnora] Espelho conectado com sucesso. Descomprimindo e decodificando payload...",
     ]
+    # Logged at INFO; written on standard error only when progress is asked.
+    assert zelnora_log(caplog) == attempts
+    assert all(record.levelno == logging.INFO for record in caplog.records if record.name == "zelnora")
+    assert capfd.readouterr().err == ""
+    zelnora.Engine(progress=True).fetch("datasus.sim", "SP", 2021)
+    assert [line for line in capfd.readouterr().err.splitlines() if "espelho" in line.lower()] == attempts
     wrapper.export_fair_manifest(str(tmp_path / "m.json"))
     manifest = json.loads((tmp_path / "m.json").read_text())
     assert [source["uri"] for source in manifest["sources"]] == [f"ftp://ftp2.datasus.gov.br{path}"]
     assert manifest["pipeline_steps"][0]["operator"] == "mirror_download"
 
 
-def test_cache_serves_the_last_snapshot_when_the_file_is_gone(datasus, capfd, tmp_path):
+def test_cache_serves_the_last_snapshot_when_the_file_is_gone(datasus, capfd, caplog, tmp_path):
     published = tables.cnes_establishments("MA", 2023, 1)
     datasus.publish(published)
     engine = zelnora.Engine(str(tmp_path / "cache"))
@@ -43,16 +55,22 @@ def test_cache_serves_the_last_snapshot_when_the_file_is_gone(datasus, capfd, tm
 
     datasus.withdraw(published)
     capfd.readouterr()
+    caplog.set_level(logging.INFO, logger="zelnora")
     with pytest.warns(zelnora.StaleDataWarning):
         cached = engine.fetch("datasus.cnes", "MA", 2023, 1)
 
     assert pa.record_batch(cached).equals(pa.record_batch(fresh))
-    assert capfd.readouterr().err == (
-        "⚠ [Zelnora] Rede indisponível. Servindo snapshot local em cache para 'datasus.cnes'.\n")
+    assert capfd.readouterr().err == ""
+    # The line says why no server delivered: here, the file is gone.
+    assert zelnora_log(caplog) == [
+        "⚠ [Zelnora] Nenhum servidor entregou 'datasus.cnes' (Recurso não encontrado: o servidor não tem o arquivo "
+        f"ftp://ftp.datasus.gov.br{published.path} (resposta: 550 No such file or directory.)). Servindo snapshot "
+        "local em cache."]
     cached.export_fair_manifest(str(tmp_path / "m.json"))
     original, snapshot = json.loads((tmp_path / "m.json").read_text())["sources"]
     assert original["uri"] == f"ftp://ftp.datasus.gov.br{published.path}"
     assert snapshot["uri"].startswith(f"file://{tmp_path / 'cache'}/datasus.cnes/uf=MA/year=2023/month=1/")
 
-    with pytest.raises(ValueError, match="não há snapshot no cache local"):
+    # Never fetched, and no server has it: not found, not "unavailable".
+    with pytest.raises(zelnora.NotFoundError, match="nenhum servidor tem o arquivo STMA2201.dbc"):
         engine.fetch("datasus.cnes", "MA", 2022, 1)

@@ -167,7 +167,7 @@ def test_sinan_year_wherever_datasus_keeps_it(datasus, tmp_path, closed):
 
 
 def test_sinan_year_missing_everywhere_names_the_preliminary_file(datasus):
-    with pytest.raises(ValueError) as raised:
+    with pytest.raises(zelnora.NotFoundError) as raised:
         zelnora.Engine().notifications.fetch("DENG", "BR", 2019)
     assert "PRELIM/DENGBR19.dbc" in str(raised.value)
     assert "FINAIS" not in str(raised.value)

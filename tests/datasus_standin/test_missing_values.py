@@ -110,3 +110,21 @@ def test_damaged_cells_are_null_exactly_where_they_are(datasus, base_row, base_i
             # Outpatient rows carry no identifier: the placeholder numbers the row.
             expected["record_id"] = f"AMB_{len(intact) + offset}"
         assert damaged[len(intact) + offset] == expected, changes
+
+
+def test_municipality_codes_as_published_on_request(datasus, tmp_path):
+    markers = ({"CODMUNRES": "999999"}, {"CODMUNRES": "350000"}, {"CODMUNRES": "355030"}, {"CODMUNRES": ""})
+    published = datasus.publish(tables.sim_deaths("SP", 2022, 20,
+                                                  tuple({**tables.SIM_FIRST_ROWS[0], **row} for row in markers)))
+    raw_path = tmp_path / "DOSP2022.parquet"
+    subprocess.run([str(CONVERT), str(published), "-o", str(raw_path)], check=True)
+    written = [code or None for code in pq.read_table(raw_path).column("CODMUNRES").to_pylist()]
+    # A cache must not answer one way for the other.
+    engine = zelnora.Engine(cache_dir=str(tmp_path / "cache"))
+
+    harmonized = pa.record_batch(engine.fetch("datasus.sim", "SP", 2022)).column("jurisdiction_code").to_pylist()
+    as_published = pa.record_batch(engine.fetch("datasus.sim", "SP", 2022, harmonize_ibge=False))
+
+    assert as_published.column("jurisdiction_code").to_pylist() == written
+    assert written[-4:] == ["999999", "350000", "355030", None]
+    assert harmonized[-4:] == [None, None, "3550308", None]

@@ -56,7 +56,8 @@ def test_each_month_is_served_only_for_itself(datasus, tmp_path):
                 for line in path.read_text().splitlines() if json.loads(line)["month"] == 1]
     message = str(caught[0].message)
     assert f"criado em {record['created_at']}" in message
-    assert "Nenhum servidor respondeu: Erro no cliente de transporte" in message
+    assert ("Nenhum servidor entregou os dados: Recurso não encontrado: o servidor não tem o arquivo "
+            "ftp://ftp.datasus.gov.br/dissemin/publicos/SIHSUS/200801_/Dados/RDSP2201.dbc") in message
     assert caught[0].filename == __file__  # attributed to the caller's line
 
     with no_warnings():
@@ -65,7 +66,7 @@ def test_each_month_is_served_only_for_itself(datasus, tmp_path):
     # Served data is not stored again: one snapshot per month.
     assert len(data_files(tmp_path / "cache", "datasus.sih")) == 2
 
-    with pytest.raises(ValueError, match="não há snapshot no cache local"):
+    with pytest.raises(zelnora.NotFoundError, match="nenhum servidor tem o arquivo"):
         engine.hospital_morbidity.fetch("SP", 2022, month=2)
 
 
@@ -77,7 +78,7 @@ def test_a_disease_never_fetched_is_never_served_from_another(datasus, tmp_path)
     datasus.withdraw(dengue)
 
     for other in ("ZIKA", "CHIK", "DENGG"):
-        with pytest.raises(ValueError, match="não há snapshot no cache local"):
+        with pytest.raises(zelnora.NotFoundError, match="nenhum servidor tem o arquivo"):
             engine.notifications.fetch(other, "BR", 2021)
     with pytest.warns(zelnora.StaleDataWarning, match="disease=DENG"):
         assert engine.notifications.fetch("DENG", "BR", 2021).num_rows == 3
@@ -117,7 +118,7 @@ def test_a_swapped_snapshot_is_never_served(datasus, tmp_path):
     datasus.withdraw(published)
 
     with pytest.warns(zelnora.CacheWarning, match="ignorado: o SHA-256 do arquivo difere"):
-        with pytest.raises(ValueError, match="não há snapshot no cache local"):
+        with pytest.raises(zelnora.NotFoundError, match="nenhum servidor tem o arquivo"):
             engine.fetch("datasus.sim", "SP", 2022)
 
 

@@ -185,65 +185,21 @@ def test_dlpack_device_is_the_cpu():
     assert probe.wrap(sample_batch()).__dlpack_device__() == (1, 0)
 
 
-def fake_module(name, **functions):
-    module = types.ModuleType(name)
-    module.__dict__.update(functions)
-    return module
+def test_dlpack_exports_a_single_numeric_column():
+    numpy = pytest.importorskip("numpy")
+    ages = pa.record_batch({"idade": pa.array([31, 64, 7], pa.int64())})
+    assert numpy.from_dlpack(probe.wrap(ages)).tolist() == [31, 64, 7]
 
 
-class Tensor:
-    def __init__(self, result=None, error=None):
-        self.result, self.error, self.streams = result, error, []
-
-    def __dlpack__(self, stream):
-        self.streams.append(stream)
-        if self.error:
-            raise self.error
-        return self.result
-
-
-DLPACK_MISSING = "DLPack requer 'pyarrow' ou 'polars' instalado no ambiente Python"
-
-
-def test_dlpack_without_either_library(monkeypatch):
+def test_dlpack_refusals_say_why(monkeypatch):
     wrapper = probe.wrap(sample_batch())
+    with pytest.raises(ValueError, match=r"^DLPack exporta um único tensor numérico, e este lote tem 2 colunas\."):
+        wrapper.__dlpack__()
+    one_column = probe.wrap(pa.record_batch({"idade": pa.array([1], pa.int64())}))
     monkeypatch.setitem(sys.modules, "pyarrow", None)
-    monkeypatch.setitem(sys.modules, "polars", None)
-    with pytest.raises(ValueError, match="^" + DLPACK_MISSING + "$"):
-        wrapper.__dlpack__()
-    assert wrapper.__dlpack_device__() == (1, 0)
-
-
-def test_dlpack_with_the_installed_libraries_has_no_delegate():
-    # Neither a pyarrow RecordBatch nor a polars object offers __dlpack__.
-    with pytest.raises(ValueError, match="^" + DLPACK_MISSING + "$"):
-        probe.wrap(sample_batch()).__dlpack__()
-
-
-def test_dlpack_delegation_order(monkeypatch):
-    wrapper = probe.wrap(sample_batch())
-    failing = Tensor(error=RuntimeError("sem DLPack"))
-    working = Tensor(result="capsula")
-    monkeypatch.setitem(sys.modules, "pyarrow", fake_module("pyarrow", record_batch=lambda w: failing))
-    monkeypatch.setitem(sys.modules, "polars", fake_module("polars", from_arrow=lambda w: working))
-    assert wrapper.__dlpack__(stream=7) == "capsula"
-    assert failing.streams == [7] and working.streams == [7]
-
-    # polars' own failure is reported as the missing-delegate error.
-    monkeypatch.setitem(sys.modules, "polars", fake_module("polars", from_arrow=lambda w: failing))
-    with pytest.raises(ValueError, match="^" + DLPACK_MISSING + "$"):
-        wrapper.__dlpack__()
-
-
-def test_dlpack_conversion_errors_propagate(monkeypatch):
-    wrapper = probe.wrap(sample_batch())
-
-    def refuse(_):
-        raise LookupError("conversão recusada")
-
-    monkeypatch.setitem(sys.modules, "pyarrow", fake_module("pyarrow", record_batch=refuse))
-    with pytest.raises(LookupError, match="conversão recusada"):
-        wrapper.__dlpack__()
+    with pytest.raises(ValueError, match="^DLPack requer o pacote 'pyarrow', que não está instalado"):
+        one_column.__dlpack__()
+    assert one_column.__dlpack_device__() == (1, 0)
 
 
 def test_conversions_need_their_library(monkeypatch):
@@ -270,8 +226,11 @@ def test_export_fair_manifest_replaces_the_file(tmp_path):
 def test_export_fair_manifest_failures(tmp_path):
     wrapper = probe.wrap(sample_batch(), "ftp://ftp.datasus.gov.br/dados/a.dbc")
     missing = tmp_path / "nao_existe" / "manifesto.json"
-    with pytest.raises(ValueError, match="^Erro ao gravar arquivo FAIR: No such file or directory"):
+    with pytest.raises(ValueError) as refused:
         wrapper.export_fair_manifest(str(missing))
+    # The message names the file the user asked for and the cause.
+    assert str(refused.value) == (
+        f"Erro ao gravar arquivo FAIR: {missing}: arquivo ou pasta inexistente (ENOENT)")
     assert list(tmp_path.iterdir()) == []
 
     with pytest.raises(ValueError, match="^Nenhum manifesto FAIR disponível neste lote$"):
@@ -329,6 +288,26 @@ def test_csap_metrics_dict():
     assert probe.evaluate_csap(wrapper)["csap_rate_per_10k"] is None
 
 
+def test_csap_metrics_of_any_arrow_export():
+    # Several fetches joined, as a table of two batches, as a polars frame
+    # (text in its own view layout) and as a bare struct array export.
+    first = admissions(["J45", "I10"], [100.0, 200.0], [2, 3])
+    second = admissions(["S72"], [300.0], [4])
+    joined = pa.Table.from_batches([first, second])
+    frame = pl.from_arrow(joined)
+
+    class ArrayOnly:
+        def __arrow_c_array__(self, requested_schema=None):
+            return pa.concat_batches([first, second]).__arrow_c_array__()
+
+    for rows in (joined, frame, ArrayOnly()):
+        metrics = probe.evaluate_csap(rows, 20000)
+        assert (metrics["total_admissions"], metrics["csap_admissions"]) == (3, 2), type(rows)
+        assert (metrics["total_cost"], metrics["avoidable_cost"], metrics["avoidable_days"]) == (600.0, 300.0, 5)
+    with pytest.raises(TypeError, match="^argument 'wrapper': 'list' object cannot be converted"):
+        probe.evaluate_csap([first])
+
+
 def test_csap_metrics_without_a_diagnosis_column():
     no_diagnosis = pa.record_batch({"primary_diagnosis": pa.array([1], pa.int64())})
     with pytest.raises(ValueError, match="^Incompatibilidade de esquema de dados: Nenhuma coluna"):
@@ -336,3 +315,26 @@ def test_csap_metrics_without_a_diagnosis_column():
     empty = probe.evaluate_csap(probe.wrap(no_diagnosis.slice(0, 0)), 0)
     assert empty["total_admissions"] == 0 and empty["csap_rate_per_10k"] == 0.0
     assert empty["avoidable_cost_proportion"] == 0.0
+
+
+def test_to_pandas_keeps_missing_values_and_exact_cell_ids():
+    pytest.importorskip("pandas")
+    cells = [0x8FFFFFFFFFFFFFF, 2**64 - 1, None]
+    batch = pa.record_batch(
+        {
+            "h3_index_res8": pa.array(cells, pa.uint64()),
+            "age_years": pa.array([4, None, 90], pa.uint8()),
+            "maternal_death": pa.array([True, None, False]),
+            "sex": pa.array(["M", None, "F"]),
+        }
+    )
+    frame = probe.wrap(batch).to_pandas()
+    assert [str(dtype) for dtype in frame.dtypes][:3] == ["UInt64", "UInt8", "boolean"]
+    assert frame["h3_index_res8"].tolist()[:2] == cells[:2]
+    assert frame["h3_index_res8"].isna().tolist() == [False, False, True]
+    assert frame["age_years"].isna().tolist() == [False, True, False]
+    assert frame["maternal_death"].isna().tolist() == [False, True, False]
+
+
+def test_schema_is_the_batch_schema():
+    assert probe.wrap(sample_batch()).schema.equals(sample_batch().schema)

@@ -149,7 +149,8 @@ def test_dbc_expanding_beyond_its_declared_table_fails_in_bounded_memory(tmp_pat
 def test_missing_input_and_bad_arguments(tmp_path):
     missing = run("nada.dbf", cwd=tmp_path)
     assert missing.returncode == 1
-    assert missing.stderr.decode().startswith("Erro de I/O na porta: não foi possível abrir 'nada.dbf'")
+    assert missing.stderr.decode() == (
+        "Erro de entrada e saída: não foi possível abrir 'nada.dbf': arquivo ou pasta inexistente (ENOENT)\n")
     assert run(cwd=tmp_path).returncode == 1
     assert run("tabela.xls", cwd=tmp_path).stderr.decode().endswith("deve ter a extensão .dbc ou .dbf\n")
 
@@ -197,8 +198,7 @@ def test_ftp_failure_is_reported_and_writes_nothing(ftp_server, tmp_path):
     _, base_url = ftp_server
     result = run(f"{base_url}/dados/NADA.dbf", "-o", "saida.csv", cwd=tmp_path)
     assert result.returncode == 1
-    assert result.stderr.decode().startswith(
-        "Erro no cliente de transporte: Erro no cliente de transporte: "
-        "Servidor FTP rejeitou comando RETR /dados/NADA.dbf (código 550): 550 "
-    )
+    message = result.stderr.decode()
+    assert message.startswith("Recurso não encontrado: o servidor não tem o arquivo ftp://"), message
+    assert "/dados/NADA.dbf (resposta: 550 " in message
     assert list(tmp_path.iterdir()) == [tmp_path / "servidor"]

@@ -39,6 +39,7 @@ def test_class_layout_and_signatures(engine):
         "notifications",
         "global_climate",
         "list_sources",
+        "describe",
         "source_count",
         "fetch",
         "fetch_many",
@@ -49,6 +50,7 @@ def test_class_layout_and_signatures(engine):
     assert members(zelnora.RecordBatchWrapper) == [
         "num_rows",
         "num_columns",
+        "schema",
         "column_names",
         "to_arrow_pointers",
         "__arrow_c_schema__",
@@ -58,10 +60,11 @@ def test_class_layout_and_signatures(engine):
         "__dlpack__",
         "to_pyarrow",
         "to_polars",
+        "to_pandas",
         "export_fair_manifest",
     ]
     assert str(inspect.signature(zelnora.Engine)) == "(cache_dir=None, progress=False)"
-    assert zelnora.Engine.__doc__ == "Motor de computação e registro analítico do Zelnora."
+    assert zelnora.Engine.__doc__.startswith("Motor do Zelnora: busca dados das 26 fontes públicas registradas")
     assert str(inspect.signature(engine.fetch)) == (
         "(source_id, jurisdiction=None, year=2024, month=None, harmonize_ibge=True, assign_h3=None, "
         "enrich_csap=False, extra_filters=None)"
@@ -135,7 +138,7 @@ def test_unknown_source_fails_before_any_download(engine, capfd):
         (lambda e: e.notifications.fetch(disease=None), TypeError, "^argument 'disease': "),
         (lambda e: e.global_climate.fetch_reanalysis(grid_type=5), TypeError, "^argument 'grid_type': "),
         (lambda e: e.evaluate_csap(3), TypeError,
-         "^argument 'wrapper': 'int' object cannot be converted to 'RecordBatchWrapper'$"),
+         "^argument 'wrapper': 'int' object cannot be converted to 'RecordBatchWrapper' \\(it exports no Arrow data"),
         (lambda e: e.evaluate_csap(None), TypeError, "^argument 'wrapper': "),
     ],
 )
@@ -146,8 +149,8 @@ def test_argument_errors(engine, call, error, message):
 
 @pytest.mark.parametrize("source", ["obito", "SIH", "", "sim "])
 def test_unknown_vital_source(engine, source):
-    expected = f"Fonte vital desconhecida '{source.upper()}'. Use 'SIM' ou 'SINASC'"
-    with pytest.raises(ValueError) as info:
+    expected = f"Erro de validação ou esquema: Fonte vital desconhecida '{source.upper()}'. Use 'SIM' ou 'SINASC'"
+    with pytest.raises(zelnora.ValidationError) as info:
         engine.vital_statistics.fetch(source, "SP", 2022)
     assert str(info.value) == expected
 
@@ -169,7 +172,7 @@ def test_accessors_are_new_and_keep_their_engine_alive():
     gc.collect()
     # The engine lives on in the accessor: the vital-source check still
     # runs, and an unknown source still reaches its registry.
-    with pytest.raises(ValueError, match="^Fonte vital desconhecida 'X'"):
+    with pytest.raises(ValueError, match="^Erro de validação ou esquema: Fonte vital desconhecida 'X'"):
         accessor.fetch("x")
 
 
@@ -195,3 +198,57 @@ def test_validate_biological_consistency(engine, icd10, sex, age, message):
         with pytest.raises(ValueError) as info:
             engine.validate_biological_consistency(icd10=icd10, sex=sex, age_years=age)
         assert str(info.value) == "Erro de validação ou esquema: " + message
+
+
+ERROR_CLASSES = ["NotFoundError", "IoError", "DecompressionError", "DecodingError", "TransportError", "CacheError",
+                 "ValidationError", "SchemaMismatchError", "TransformError", "SourceUnavailableError"]
+
+
+def test_error_classes_are_value_errors():
+    assert issubclass(zelnora.ZelnoraError, ValueError)
+    for name in ERROR_CLASSES:
+        cls = getattr(zelnora, name)
+        assert cls.__bases__ == (zelnora.ZelnoraError,), name
+        assert cls.__module__ == "zelnora" and cls.__doc__, name
+
+
+def test_describe_tells_what_each_source_accepts(engine):
+    pyarrow = pytest.importorskip("pyarrow")
+    for source_id in engine.list_sources():
+        description = engine.describe(source_id)
+        assert description["id"] == source_id
+        assert all(description[key] for key in ("name", "publisher", "periodicity", "spatial_granularity"))
+        first, last = description["years"]
+        assert first <= last
+        assert isinstance(description["schema"], pyarrow.Schema) and len(description["schema"]) > 0
+        assert description["example_location"].split("://")[0] in ("ftp", "http", "https")
+        for key, meaning in description["extra_filters"].items():
+            assert meaning["default"] and meaning["meaning"] != key, (source_id, key)
+
+    sih = engine.describe("datasus.sih")
+    assert sih["monthly"] is True and sih["years"] == (1998, 2024)
+    assert sih["example_location"] == "ftp://ftp.datasus.gov.br/dissemin/publicos/SIHSUS/200801_/Dados/RDSP2401.dbc"
+    assert len(sih["jurisdictions"]) == 28 and "SP" in sih["jurisdictions"] and "BR" in sih["jurisdictions"]
+    assert engine.describe("datasus.sim")["monthly"] is False
+    assert engine.describe("datasus.sinan")["extra_filters"]["disease"]["default"] == "DENG"
+    assert set(engine.describe("datasus.cnes")["extra_filters"]) == {"type"}
+    assert engine.describe("global.who_gho")["jurisdictions"] == []
+    assert engine.describe("datasus.sim")["schema"].field("age_years").nullable
+    with pytest.raises(zelnora.NotFoundError, match="Fonte 'sim' não registrada"):
+        engine.describe("sim")
+
+
+def test_describe_without_pyarrow_lists_the_fields(engine, monkeypatch):
+    import sys
+    monkeypatch.setitem(sys.modules, "pyarrow", None)
+    fields = engine.describe("datasus.sim")["schema"]
+    assert fields[0] == {"name": "record_id", "type": "string", "nullable": False}
+
+
+def test_fetch_docstring_is_enough_for_a_first_fetch():
+    doc = zelnora.Engine.fetch.__doc__
+    for parameter in ("source_id", "jurisdiction", "year", "month", "harmonize_ibge", "assign_h3", "enrich_csap",
+                      "extra_filters"):
+        assert f"  {parameter}: " in doc, parameter
+    assert 'Engine().fetch("datasus.sim", "SP", 2022)' in doc
+    assert "  source_id: " in zelnora.Engine.describe.__doc__

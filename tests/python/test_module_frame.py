@@ -28,7 +28,9 @@ def test_attributes_registered_in_order():
     assert names[20] == "compute_roi"
     assert names[21:] == ["Engine", "RecordBatchWrapper", "HospitalMorbidityAccessor", "VitalStatisticsAccessor",
                           "NotificationsAccessor", "GlobalClimateAccessor", "ZelnoraWarning", "StaleDataWarning",
-                          "CacheWarning", "MissingFilesWarning"]
+                          "CacheWarning", "MissingFilesWarning", "ZelnoraError", "NotFoundError", "IoError",
+                          "DecompressionError", "DecodingError", "TransportError", "CacheError", "ValidationError",
+                          "SchemaMismatchError", "TransformError", "SourceUnavailableError"]
 
 
 def test_warning_classes_form_one_family_of_user_warnings():

@@ -1,5 +1,7 @@
 #include "support/memory_transport.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "io/transport/ftp_failure.h"
@@ -11,8 +13,8 @@ CoreError FileNotFoundFailure(std::string_view url) {
   // Only the path is wanted: any host will do for a URL that names none.
   const auto location = transport::ParseFtpUrl(url, {});
   const std::string path = location ? location->retr_path : std::string(url);
-  const CoreError refused = transport::RetrRefused(path, 550, "550 No such file or directory.\r\n");
-  return transport::AttemptsExhausted(refused.Display());
+  return transport::FileMissing(fmt::format("ftp://{}/{}", location ? location->host : "", path),
+                                "550 No such file or directory.\r\n");
 }
 
 void MemoryTransport::Serve(std::string url, transport::Payload bytes) {

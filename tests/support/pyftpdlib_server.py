@@ -11,8 +11,9 @@ server is accepting connections once it has read that line. With
 `--cut-short`, every download of the file at that server path (for example
 /dados/a.dbc) ends after half of its bytes, reported as complete (226) while
 SIZE announces the whole file, as a faulty server or link does; each such
-transfer is told on standard error as "transferência cortada: PATH". Runs
-until terminated.
+transfer is told on standard error as "transferência cortada: PATH". With
+`--connection-log FILE`, every accepted connection appends a line to FILE.
+Runs until terminated.
 """
 
 import argparse
@@ -54,6 +55,7 @@ def main() -> None:
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--bytes-per-second", type=int)
     parser.add_argument("--cut-short", action="append", default=[])
+    parser.add_argument("--connection-log")
     options = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -63,6 +65,14 @@ def main() -> None:
         attributes["dtp_handler"] = type("SlowData", (ThrottledDTPHandler,), {"write_limit": options.bytes_per_second})
     if options.cut_short:
         attributes["abstracted_fs"] = cutting_short(frozenset(options.cut_short))
+    if options.connection_log:
+        log_path = options.connection_log
+
+        def on_connect(self):
+            with open(log_path, "a", encoding="utf-8") as log:
+                log.write(f"conexão de {self.remote_ip}:{self.remote_port}\n")
+
+        attributes["on_connect"] = on_connect
     handler = type("ReadOnlyHandler", (FTPHandler,), attributes)
     logging.basicConfig(level=logging.WARNING)
     server = FTPServer((options.address, options.port), handler)

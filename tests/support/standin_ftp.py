@@ -19,17 +19,25 @@ _SERVER = pathlib.Path(__file__).with_name("pyftpdlib_server.py")
 
 @contextlib.contextmanager
 def serving(
-    root: pathlib.Path, address: str = "127.0.0.1", bytes_per_second: int | None = None, cut_short: Iterable[str] = ()
+    root: pathlib.Path,
+    address: str = "127.0.0.1",
+    bytes_per_second: int | None = None,
+    cut_short: Iterable[str] = (),
+    connection_log: pathlib.Path | None = None,
 ) -> Iterator[None]:
     """Serves `root` on `address` port 21 while the block runs; with
     `bytes_per_second`, every download is throttled to that rate. Downloads
     of the server paths in `cut_short` end halfway yet are reported complete,
-    and each is told on standard error as "transferência cortada: PATH"."""
+    and each is told on standard error as "transferência cortada: PATH".
+    With `connection_log`, each connection the server accepts appends a line
+    to that file."""
     command = [sys.executable, "-u", str(_SERVER), str(root), "--address", address, "--port", "21"]
     if bytes_per_second is not None:
         command += ["--bytes-per-second", str(bytes_per_second)]
     for path in cut_short:
         command += ["--cut-short", path]
+    if connection_log is not None:
+        command += ["--connection-log", str(connection_log)]
     server = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
     try:
         if not server.stdout.readline():

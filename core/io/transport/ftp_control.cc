@@ -9,6 +9,8 @@
 
 #include <system_error>
 
+#include "io/system_error_text.h"
+
 namespace zelnora::transport {
 namespace {
 
@@ -38,7 +40,7 @@ asio::awaitable<Result<FtpReply>> ReadReply(asio::ip::tcp::socket& control) {
     const std::size_t received =
         co_await control.async_read_some(asio::buffer(&byte, 1), asio::redirect_error(asio::use_awaitable, error));
     if (error == asio::error::eof) co_return parser.Finish();
-    if (error) co_return Fail(CoreError::Transport(fmt::format("Erro ao ler canal de controle FTP: {}", error.message())));
+    if (error) co_return Fail(CoreError::Transport(fmt::format("Erro ao ler canal de controle FTP: {}", DescribeSystemError(error))));
     if (received == 0) co_return parser.Finish();
     auto reply = parser.Feed(byte);
     if (!reply) co_return Fail(std::move(reply.error()));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "base/error.h"
@@ -10,16 +9,16 @@
 // one place so that their recognition cannot drift from their wording.
 namespace zelnora::transport {
 
-/// An attempt's failure when the server refuses RETR with `code`; the reply
-/// text is quoted whole.
-CoreError RetrRefused(std::string_view retr_path, std::uint16_t code, std::string_view reply_text);
-
-/// What a download ends with once its last attempt failed: that attempt's
-/// failure text (its display text, or the time-out text) as the message.
-CoreError AttemptsExhausted(std::string last_failure);
+/// The failure of a download whose file the server does not have: RETR
+/// answered 550. Of kind `NotFound`, naming the file's URL and the reply.
+CoreError FileMissing(std::string_view url, std::string_view reply_text);
 
 /// True for the failure a download ends with when the server has no such
-/// file: the last attempt's RETR was refused with reply 550.
+/// file.
 bool IsFileNotFound(const CoreError& error);
+
+/// True for an FTP reply code that says repeating the command cannot help
+/// (RFC 959: 5yz, permanent negative completion).
+constexpr bool IsPermanentReply(std::uint16_t code) { return code >= 500 && code <= 599; }
 
 }  // namespace zelnora::transport

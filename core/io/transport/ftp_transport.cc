@@ -28,6 +28,7 @@
 #include "io/transport/ftp_failure.h"
 #include "io/transport/ftp_reply.h"
 #include "io/transport/ftp_url.h"
+#include "io/system_error_text.h"
 #include "io/transport/transfer_buffer.h"
 
 namespace zelnora::transport {
@@ -42,6 +43,8 @@ constexpr std::string_view kUserCommand = "USER anonymous\r\n";
 constexpr std::string_view kPassCommand = "PASS zelnora@example.org\r\n";
 constexpr std::string_view kTypeCommand = "TYPE I\r\n";
 constexpr std::string_view kPasvCommand = "PASV\r\n";
+// RFC 959: "Requested action not taken. File unavailable (e.g., file not found, no access)."
+constexpr std::uint16_t kFileUnavailable = 550;
 
 // The connections of one attempt, shared with the watchdog that abandons
 // them when their deadline passes. Everything runs on one strand, so the
@@ -77,6 +80,8 @@ struct AttemptState {
   Clock::time_point deadline;
   bool finished = false;
   bool timed_out = false;
+  // The server gave a reply that repeating the command cannot change.
+  bool permanent = false;
 };
 
 // Ends an attempt however it leaves its scope, including by the exception
@@ -209,8 +214,12 @@ class Attempt {
 
     auto retr = co_await Exchange(fmt::format("RETR /{}\r\n", location_.retr_path));
     if (!retr) co_return Fail(std::move(retr.error()));
+    if (retr->code == kFileUnavailable) {
+      state_.permanent = true;
+      co_return Fail(FileMissing(fmt::format("ftp://{}/{}", location_.host, location_.retr_path), retr->text));
+    }
     if (retr->code != 150 && retr->code != 125) {
-      co_return Fail(RetrRefused(location_.retr_path, retr->code, retr->text));
+      co_return Rejected("Servidor FTP rejeitou comando RETR /{} (código {}): {}", location_.retr_path, *retr);
     }
 
     progress_.Start(received->announced());
@@ -233,9 +242,15 @@ class Attempt {
   void Restart() { state_.deadline = Clock::now() + settings_.attempt_timeout; }
 
   // A reply with an unexpected code ends the attempt; its text is quoted whole.
-  static std::unexpected<CoreError> Rejected(fmt::format_string<std::uint16_t, const std::string&> message,
-                                             const FtpReply& reply) {
+  std::unexpected<CoreError> Rejected(fmt::format_string<std::uint16_t, const std::string&> message,
+                                      const FtpReply& reply) {
+    state_.permanent = IsPermanentReply(reply.code);
     return Fail(CoreError::Transport(fmt::format(message, std::uint16_t{reply.code}, reply.text)));
+  }
+  std::unexpected<CoreError> Rejected(fmt::format_string<const std::string&, std::uint16_t, const std::string&> message,
+                                      const std::string& subject, const FtpReply& reply) {
+    state_.permanent = IsPermanentReply(reply.code);
+    return Fail(CoreError::Transport(fmt::format(message, subject, std::uint16_t{reply.code}, reply.text)));
   }
 
   asio::awaitable<Result<FtpReply>> Exchange(std::string_view command) {
@@ -254,7 +269,7 @@ class Attempt {
     }
     if (error) {
       co_return Fail(CoreError::Transport(
-          fmt::format("Falha ao conectar canal de controle {}: {}", control_address_, error.message())));
+          fmt::format("Falha ao conectar canal de controle {}: {}", control_address_, DescribeSystemError(error))));
     }
     co_return Status();
   }
@@ -272,7 +287,7 @@ class Attempt {
     }
     if (error) {
       co_return Fail(CoreError::Transport(fmt::format("Falha ao conectar canal de dados FTP em {}:{}: {}",
-                                                      location_.host, data_port, error.message())));
+                                                      location_.host, data_port, DescribeSystemError(error))));
     }
     co_return Status();
   }
@@ -293,7 +308,7 @@ class Attempt {
       progress_.Received(received.size());
       if (error == asio::error::eof) break;
       if (error) {
-        co_return Fail(CoreError::Transport(fmt::format("Erro durante download de dados FTP: {}", error.message())));
+        co_return Fail(CoreError::Transport(fmt::format("Erro durante download de dados FTP: {}", DescribeSystemError(error))));
       }
     }
     std::error_code ignored;
@@ -327,7 +342,7 @@ asio::awaitable<Result<Payload>> DownloadWithRetries(FtpSettings settings, std::
   const auto cancelled = [&cancellation] { return cancellation.cancelled() != asio::cancellation_type::none; };
   ProgressReporter progress(settings, FileName(location->retr_path));
 
-  std::string last_failure;
+  std::optional<CoreError> last_failure;
   asio::steady_timer pause(strand);
   // A cancelled download makes no further attempt. Cancellation reaches
   // only the operation pending when it arrives, so it is checked again
@@ -347,19 +362,27 @@ asio::awaitable<Result<Payload>> DownloadWithRetries(FtpSettings settings, std::
     auto outcome = co_await dialogue.Run();
     if (outcome) co_return outcome;
     progress.Interrupted();
+    if (state->permanent) co_return outcome;
     last_failure = state->timed_out
-                       ? fmt::format("Tempo limite (timeout) excedido ao conectar ao servidor FTP '{}'. "
-                                     "O servidor pode estar sobrecarregado ou inacessível.",
-                                     control_address)
-                       : outcome.error().Display();
+                       ? CoreError::Transport(fmt::format(
+                             "Tempo limite (timeout) excedido ao conectar ao servidor FTP '{}'. "
+                             "O servidor pode estar sobrecarregado ou inacessível.",
+                             control_address))
+                       : std::move(outcome.error());
   }
-  if (cancelled()) {
+  if (cancelled() || !last_failure) {
     co_return Fail(CoreError::Transport(fmt::format("Download de '{}' cancelado", url)));
   }
-  co_return Fail(AttemptsExhausted(std::move(last_failure)));
+  // The last attempt's failure is the download's, kind and text unchanged.
+  co_return Fail(std::move(*last_failure));
 }
 
 }  // namespace
+
+bool FtpTransport::Reaches(std::string_view url) const {
+  const std::string_view scheme = SchemeOf(url);
+  return scheme.empty() || IsFtpScheme(scheme);
+}
 
 asio::awaitable<Result<Payload>> FtpTransport::download(std::string url) const {
   // The caller's executor may be a multi-threaded pool: a strand of its own

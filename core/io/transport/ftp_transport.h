@@ -41,7 +41,8 @@ struct FtpSettings {
 /// Anonymous passive-mode FTP client: USER, PASS, TYPE I, SIZE, PASV, RETR,
 /// with retries. The size a server announces is the size the transfer must
 /// have: a transfer that ends short of it or goes past it is a failed
-/// attempt. Each download owns its connections; instances are immutable and
+/// attempt. A permanent reply (5yz) ends the download at once; only
+/// transient failures are retried. Each download owns its connections; instances are immutable and
 /// may serve any number of concurrent downloads. A download honours terminal
 /// cancellation: it closes its connections and makes no further attempt.
 class FtpTransport final : public PayloadTransport {
@@ -49,6 +50,9 @@ class FtpTransport final : public PayloadTransport {
   explicit FtpTransport(FtpSettings settings = {}) : settings_(std::move(settings)) {}
 
   asio::awaitable<Result<Payload>> download(std::string url) const override;
+
+  /// FTP URLs and paths without a scheme.
+  bool Reaches(std::string_view url) const override;
 
   const FtpSettings& settings() const noexcept { return settings_; }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -19,10 +20,14 @@ class PayloadTransport {
  public:
   virtual ~PayloadTransport() = default;
 
-  /// The complete content named by `url`. Every failure is a `Transport`
-  /// error. The returned operation may run on any executor; implementations
+  /// The complete content named by `url`. A file the server does not have
+  /// is a `NotFound` error; every other failure is a `Transport` error. The returned operation may run on any executor; implementations
   /// must not rely on the caller's executor being single-threaded.
   virtual asio::awaitable<Result<Payload>> download(std::string url) const = 0;
+
+  /// Whether `url` is of a kind this transport can retrieve at all: the
+  /// failure of one it cannot says nothing about whether the file exists.
+  virtual bool Reaches(std::string_view /*url*/) const { return true; }
 };
 
 }  // namespace zelnora::transport

@@ -34,15 +34,15 @@ std::vector<std::string> FileSource::mirror_urls(const FetchRequest& request) co
   return urls;
 }
 
-Result<DecodedPayload> FileSource::decode_payload(std::span<const std::uint8_t> payload,
+Result<DecodedPayload> FileSource::decode_payload(std::span<const std::uint8_t> payload, const FetchRequest& request,
                                                   const Infrastructure& /*infrastructure*/) const {
-  return DecodeDbc(payload, entry().id, table_.canonical);
+  return DecodeDbc(payload, entry().id, MappingFor(table_.canonical, request));
 }
 
 asio::awaitable<Result<SourceFetch>> FileSource::fetch(const FetchRequest& request,
                                                        const Infrastructure& infrastructure) const {
   SourceFetch fetched;
-  Status primary = co_await FetchFile(FormatUrl(location(), request), infrastructure, fetched);
+  Status primary = co_await FetchFile(FormatUrl(location(), request), request, infrastructure, fetched);
   if (!primary && transport::IsFileNotFound(primary.error())) {
     switch (table_.missing_file.strategy) {
       case MissingFile::Strategy::kNone: break;
@@ -65,7 +65,7 @@ asio::awaitable<Status> FileSource::FetchOtherPath(const FetchRequest& request, 
                                                    CoreError primary_failure, SourceFetch& into) const {
   Location other = location();
   other.path = table_.missing_file.other_path;
-  Status moved = co_await FetchFile(FormatUrl(other, request), infrastructure, into);
+  Status moved = co_await FetchFile(FormatUrl(other, request), request, infrastructure, into);
   if (!moved && transport::IsFileNotFound(moved.error())) co_return Fail(std::move(primary_failure));
   co_return moved;
 }
@@ -77,7 +77,7 @@ asio::awaitable<Status> FileSource::FetchLetteredParts(const FetchRequest& reque
                                                        CoreError primary_failure, SourceFetch& into) const {
   const std::string whole = FormatUrl(location(), request);
   for (char part = 'a'; part <= 'z'; ++part) {
-    Status fetched_part = co_await FetchFile(PartUrl(whole, part), infrastructure, into);
+    Status fetched_part = co_await FetchFile(PartUrl(whole, part), request, infrastructure, into);
     if (fetched_part) continue;
     if (!transport::IsFileNotFound(fetched_part.error())) co_return fetched_part;
     break;
@@ -86,8 +86,8 @@ asio::awaitable<Status> FileSource::FetchLetteredParts(const FetchRequest& reque
   co_return Status();
 }
 
-asio::awaitable<Status> FileSource::FetchFile(std::string location, const Infrastructure& infrastructure,
-                                              SourceFetch& into) const {
+asio::awaitable<Status> FileSource::FetchFile(std::string location, const FetchRequest& request,
+                                              const Infrastructure& infrastructure, SourceFetch& into) const {
   auto downloaded = co_await DownloadFile(*infrastructure.transport, std::move(location));
   if (!downloaded) co_return Fail(std::move(downloaded.error()));
   // Parts of one fetch (the lettered files of a split month) number their
@@ -95,7 +95,7 @@ asio::awaitable<Status> FileSource::FetchFile(std::string location, const Infras
   // unique across the fetch.
   std::int64_t rows_before = 0;
   for (const auto& batch : into.batches) rows_before += batch->num_rows();
-  auto decoded = DecodeDbc(downloaded->bytes, entry().id, table_.canonical, rows_before);
+  auto decoded = DecodeDbc(downloaded->bytes, entry().id, MappingFor(table_.canonical, request), rows_before);
   if (!decoded) co_return Fail(std::move(decoded.error()));
   into.downloads.push_back(std::move(downloaded->file));
   into.batches.insert(into.batches.end(), std::make_move_iterator(decoded->batches.begin()),

@@ -82,16 +82,17 @@ class FileSource final : public CatalogSource {
   asio::awaitable<Result<SourceFetch>> fetch(const FetchRequest& request,
                                              const Infrastructure& infrastructure) const override;
   std::vector<std::string> mirror_urls(const FetchRequest& request) const override;
-  Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload,
+  Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload, const FetchRequest& request,
                                         const Infrastructure& infrastructure) const override;
 
   const FileTable& table() const noexcept { return table_; }
 
  private:
-  /// Downloads `location` and adds its batch, its download and its decoding
-  /// steps to `into`. Transport and decoding errors pass unchanged.
-  asio::awaitable<Status> FetchFile(std::string location, const Infrastructure& infrastructure,
-                                    SourceFetch& into) const;
+  /// Downloads `location`, one file of `request`, and adds its batch, its
+  /// download and its decoding steps to `into`. Transport and decoding
+  /// errors pass unchanged.
+  asio::awaitable<Status> FetchFile(std::string location, const FetchRequest& request,
+                                    const Infrastructure& infrastructure, SourceFetch& into) const;
 
   asio::awaitable<Status> FetchOtherPath(const FetchRequest& request, const Infrastructure& infrastructure,
                                          CoreError primary_failure, SourceFetch& into) const;

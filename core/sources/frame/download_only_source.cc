@@ -7,6 +7,7 @@ namespace zelnora::sources {
 std::shared_ptr<arrow::Schema> DownloadOnlySource::schema() const { return SchemaOf(table_.fields); }
 
 Result<DecodedPayload> DownloadOnlySource::decode_payload(std::span<const std::uint8_t> /*payload*/,
+                                                          const FetchRequest& /*request*/,
                                                           const Infrastructure& /*infrastructure*/) const {
   return EmptyPayload(schema());
 }

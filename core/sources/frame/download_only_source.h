@@ -29,7 +29,7 @@ class DownloadOnlySource final : public CatalogSource {
 
   std::shared_ptr<arrow::Schema> schema() const override;
 
-  Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload,
+  Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload, const FetchRequest& request,
                                         const Infrastructure& infrastructure) const override;
 
  private:

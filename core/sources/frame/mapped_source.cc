@@ -13,17 +13,19 @@ namespace zelnora::sources {
 
 std::shared_ptr<arrow::Schema> MappedSource::schema() const { return SchemaOf(table_.columns); }
 
-Result<DecodedPayload> MappedSource::decode_payload(std::span<const std::uint8_t> payload,
+Result<DecodedPayload> MappedSource::decode_payload(std::span<const std::uint8_t> payload, const FetchRequest& request,
                                                     const Infrastructure& /*infrastructure*/) const {
-  return StartsLikeParquet(payload) ? DecodeParquet(payload) : DecodeDbf(payload);
+  const CanonicalTable mapping = MappingFor({table_.columns}, request);
+  return StartsLikeParquet(payload) ? DecodeParquet(payload, mapping) : DecodeDbf(payload, mapping);
 }
 
-Result<DecodedPayload> MappedSource::DecodeDbf(std::span<const std::uint8_t> payload) const {
+Result<DecodedPayload> MappedSource::DecodeDbf(std::span<const std::uint8_t> payload,
+                                               const CanonicalTable& mapping) const {
   // A payload that is no DBF table is no data rather than a failure: the
   // publishers' locations may serve other formats or error pages.
   auto raw = dbf::ReadDbf(payload);
   if (!raw) return EmptyPayload(schema());
-  auto batch = MapTable(DecodedTable(*raw), {table_.columns});
+  auto batch = MapTable(DecodedTable(*raw), mapping);
   if (!batch) return Fail(std::move(batch.error()));
   const std::int64_t rows = (*raw)->num_rows();
   return DecodedPayload{{std::move(*batch)},
@@ -31,7 +33,8 @@ Result<DecodedPayload> MappedSource::DecodeDbf(std::span<const std::uint8_t> pay
                          MappingStep(entry().id, rows, static_cast<std::int64_t>(table_.columns.size()))}};
 }
 
-Result<DecodedPayload> MappedSource::DecodeParquet(std::span<const std::uint8_t> payload) const {
+Result<DecodedPayload> MappedSource::DecodeParquet(std::span<const std::uint8_t> payload,
+                                                   const CanonicalTable& mapping) const {
   auto batches = ParquetBatches::Open(payload);
   if (!batches) return OnUnreadableParquet(batches.error());
   DecodedPayload decoded;
@@ -41,7 +44,7 @@ Result<DecodedPayload> MappedSource::DecodeParquet(std::span<const std::uint8_t>
     auto raw = batches->Next();
     if (!raw) return OnUnreadableParquet(raw.error());
     if (!*raw) break;
-    auto batch = MapTable(DecodedTable(*raw), {table_.columns}, rows, output_schema);
+    auto batch = MapTable(DecodedTable(*raw), mapping, rows, output_schema);
     if (!batch) return Fail(std::move(batch.error()));
     rows += (*raw)->num_rows();
     decoded.batches.push_back(std::move(*batch));

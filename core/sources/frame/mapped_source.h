@@ -9,6 +9,7 @@
 #include "sources/catalog_entry.h"
 #include "sources/catalog_source.h"
 #include "sources/location.h"
+#include "sources/mapping/canonical_table.h"
 #include "sources/mapping/column_rules.h"
 
 namespace zelnora::sources {
@@ -38,12 +39,12 @@ class MappedSource final : public CatalogSource {
 
   std::shared_ptr<arrow::Schema> schema() const override;
 
-  Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload,
+  Result<DecodedPayload> decode_payload(std::span<const std::uint8_t> payload, const FetchRequest& request,
                                         const Infrastructure& infrastructure) const override;
 
  private:
-  Result<DecodedPayload> DecodeDbf(std::span<const std::uint8_t> payload) const;
-  Result<DecodedPayload> DecodeParquet(std::span<const std::uint8_t> payload) const;
+  Result<DecodedPayload> DecodeDbf(std::span<const std::uint8_t> payload, const CanonicalTable& mapping) const;
+  Result<DecodedPayload> DecodeParquet(std::span<const std::uint8_t> payload, const CanonicalTable& mapping) const;
   Result<DecodedPayload> OnUnreadableParquet(const ParquetFailure& failure) const;
 
   const MappedTable& table_;

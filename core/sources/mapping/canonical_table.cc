@@ -49,12 +49,17 @@ Result<std::shared_ptr<arrow::RecordBatch>> AssembleBatch(std::shared_ptr<arrow:
   return batch;
 }
 
+CanonicalTable MappingFor(CanonicalTable mapping, const FetchRequest& request) {
+  mapping.harmonize_municipalities = request.harmonize_ibge;
+  return mapping;
+}
+
 Result<std::shared_ptr<arrow::RecordBatch>> MapTable(const DecodedTable& table, const CanonicalTable& mapping,
                                                      std::int64_t first_row, std::shared_ptr<arrow::Schema> schema) {
   std::vector<std::shared_ptr<arrow::Array>> columns;
   columns.reserve(mapping.columns.size());
   for (const Column& column : mapping.columns) {
-    auto built = BuildColumn(column.rule, table, first_row);
+    auto built = BuildColumn(column.rule, table, first_row, mapping.harmonize_municipalities);
     if (!built.ok()) return Fail(AssemblyFailure(mapping.failure_subject, built.status().message()));
     columns.push_back(std::move(*built));
   }

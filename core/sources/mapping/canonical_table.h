@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "sources/fetch_request.h"
 #include "sources/mapping/column_rules.h"
 #include "sources/row_accessors.h"
 
@@ -35,7 +36,14 @@ struct CanonicalTable {
   /// `Decoding` error). Without one, the column library's message is
   /// reported as it stands, as a `Transform` error.
   std::string_view failure_subject = {};
+  /// Municipality columns give the IBGE's 7-digit code (null where the
+  /// file's code names no municipality), or, when false, the code exactly
+  /// as the publisher wrote it.
+  bool harmonize_municipalities = true;
 };
+
+/// `mapping` with the municipality codes `request` asks for.
+CanonicalTable MappingFor(CanonicalTable mapping, const FetchRequest& request);
 
 /// The schema of `columns`, in their order; new fields, no metadata.
 std::shared_ptr<arrow::Schema> SchemaOf(std::span<const Column> columns);

@@ -137,8 +137,9 @@ using BuilderOf =
 
 class ColumnBuilder {
  public:
-  ColumnBuilder(const DecodedTable& table, std::int64_t first_row)
-      : table_(table), rows_(table.num_rows()), first_row_(first_row) {}
+  ColumnBuilder(const DecodedTable& table, std::int64_t first_row, bool harmonize_municipalities)
+      : table_(table), rows_(table.num_rows()), first_row_(first_row),
+        harmonize_municipalities_(harmonize_municipalities) {}
 
   Built operator()(const TextRule& rule) const {
     const InputColumns columns(table_, rule.inputs);
@@ -150,6 +151,7 @@ class ColumnBuilder {
     switch (rule.code) {
       case TextCode::kNonEmpty: return Texts(rule, columns, kShortTextBytes, non_empty);
       case TextCode::kMunicipality:
+        if (!harmonize_municipalities_) return Texts(rule, columns, kMunicipalityBytes, non_empty);
         return Texts(rule, columns, kMunicipalityBytes, [&code](std::string_view text) -> std::optional<std::string_view> {
           return Kept(codes::MunicipalityCode(text), code);
         });
@@ -306,6 +308,7 @@ class ColumnBuilder {
   const DecodedTable& table_;
   std::int64_t rows_;
   std::int64_t first_row_;
+  bool harmonize_municipalities_;
 };
 
 }  // namespace
@@ -327,8 +330,8 @@ std::shared_ptr<arrow::DataType> ArrowType(Output output) {
 }
 
 arrow::Result<std::shared_ptr<arrow::Array>> BuildColumn(const ColumnRule& rule, const DecodedTable& table,
-                                                         std::int64_t first_row) {
-  return std::visit(ColumnBuilder(table, first_row), rule);
+                                                         std::int64_t first_row, bool harmonize_municipalities) {
+  return std::visit(ColumnBuilder(table, first_row, harmonize_municipalities), rule);
 }
 
 }  // namespace zelnora::sources
