@@ -91,7 +91,7 @@ int Fetch(AsyncRuntime& runtime, const FetchCommand& command) {
     if (Status checked = CheckMonths(months, "--meses"); !checked) return Fail(checked.error().Display());
   } else if (monthly) {
     months = EveryMonth();
-    latest_year = *std::ranges::max_element(command.years);
+    latest_year = (*source)->metadata().last_year;
   }
   const std::vector<FetchRequest> plan = PlanFiles(base, *states, command.years, months);
   // The run's downloads report to its one progress line.

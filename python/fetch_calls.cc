@@ -28,7 +28,7 @@ asio::awaitable<Result<FetchReport>> AsResult(asio::awaitable<FetchReport> fetch
 
 // A monthly source asked without a month is asked for every month of each
 // year, in order, through the many-file runner; the last months of the
-// newest year may not be published yet.
+// newest year the source covers may not be published yet.
 std::optional<FileRun> EveryMonthRun(const EngineState& engine, const FetchRequest& request,
                                      std::span<const std::uint16_t> years) {
   if (request.month || years.empty()) return std::nullopt;
@@ -36,7 +36,7 @@ std::optional<FileRun> EveryMonthRun(const EngineState& engine, const FetchReque
   if (!source || !(*source)->request_shape().monthly) return std::nullopt;
   FileRun run;
   run.plan = PlanFiles(request, {}, years, EveryMonth());
-  run.latest_year = *std::ranges::max_element(years);
+  run.latest_year = (*source)->metadata().last_year;
   run.asked = ManifestRequestOf(request);
   run.asked.years.assign(years.begin(), years.end());
   return run;

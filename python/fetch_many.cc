@@ -107,8 +107,8 @@ ObjectRef FetchMany(PyObject* self, std::string source_id, OneOrMany<std::string
     month_list = months->values;
   } else if (monthly) {
     month_list = EveryMonth();
-    // Every month of the newest year asked: its last months may not be out.
-    run.latest_year = *std::ranges::max_element(years.values);
+    // The newest year the source covers may lack its last months.
+    run.latest_year = (*source)->metadata().last_year;
   }
   run.plan = PlanFiles(base, *states, years.values, month_list);
   run.asked = ManifestRequest{source_id, JoinedStates(*states), years.values, std::nullopt, base.extra_filters};

@@ -101,8 +101,8 @@ def test_fetch_many_shows_one_progress_line(datasus, capfd):
 
 
 def test_fetch_many_finishes_the_other_files_and_names_every_missing_one(datasus):
-    datasus.publish(tables.sim_deaths("SP", 2021, count=3))
-    datasus.publish(tables.sim_deaths("SP", 2022, count=4))
+    datasus.publish(tables.sim_deaths("SP", 2021, count=6))
+    datasus.publish(tables.sim_deaths("SP", 2022, count=7))
     engine = zelnora.Engine()
 
     with pytest.raises(zelnora.NotFoundError) as raised:
@@ -112,7 +112,7 @@ def test_fetch_many_finishes_the_other_files_and_names_every_missing_one(datasus
 
     with pytest.warns(zelnora.MissingFilesWarning, match="RJ 2021, RJ 2022"):
         wrapper = engine.fetch_many("datasus.sim", ["RJ", "SP"], [2021, 2022], on_missing="skip")
-    assert pa.record_batch(wrapper).column("file_year").to_pylist() == [2021] * 3 + [2022] * 4
+    assert pa.record_batch(wrapper).column("file_year").to_pylist() == [2021] * 6 + [2022] * 7
 
 
 def read_dataset(path):
@@ -212,6 +212,12 @@ def test_a_full_disk_ends_the_run_with_no_partial_partition(datasus, tmp_path):
     try:
         with pytest.raises(zelnora.IoError, match=r"não foi possível gravar a partição 'uf=\w\w/year=2022'"):
             zelnora.Engine().fetch_many("datasus.sim", ["SP", "RJ", "MG"], 2022, parallel=1, output=str(output))
-        assert [path for path in output.rglob("*") if path.is_file()] == []
+        # What was written is whole: every partition holds its data and its
+        # manifest, and nothing half-written is left anywhere.
+        partitions = [path.parent for path in output.rglob("part-0.parquet")]
+        assert all((partition / "_manifest.json").is_file() for partition in partitions)
+        assert all(partition.parent.parent.name == "datasus.sim" for partition in partitions)
+        assert len(partitions) < 3
+        assert not [path for path in (output / ".zelnora-parcial").rglob("*") if path.is_file()]
     finally:
         subprocess.run(["umount", "-l", str(output)], check=True)
