@@ -38,7 +38,8 @@ Result<std::vector<T>> NumberList(std::string_view option, std::string_view text
   for (const std::string_view part : SplitOnComma(text)) {
     const std::size_t dash = part.find('-');
     const auto first = Number(part.substr(0, dash), std::numeric_limits<T>::max());
-    const auto last = dash == std::string_view::npos ? first : Number(part.substr(dash + 1), std::numeric_limits<T>::max());
+    const auto last =
+        dash == std::string_view::npos ? first : Number(part.substr(dash + 1), std::numeric_limits<T>::max());
     if (!first || !last || *last < *first || *last - *first > 1000) {
       return Fail(Usage(fmt::format("valor '{}' inválido em {}: use números ou intervalos (2018-2022) separados por "
                                     "vírgula.",

@@ -87,7 +87,9 @@ int Fetch(AsyncRuntime& runtime, const FetchCommand& command) {
   std::vector<std::uint8_t> months = command.months;
   std::optional<std::uint16_t> latest_year;
   if (!months.empty()) {
-    if (!monthly) return Fail(fmt::format("a fonte '{}' publica um arquivo por ano: não use --meses.", command.source_id));
+    if (!monthly) {
+      return Fail(fmt::format("a fonte '{}' publica um arquivo por ano: não use --meses.", command.source_id));
+    }
     if (Status checked = CheckMonths(months, "--meses"); !checked) return Fail(checked.error().Display());
   } else if (monthly) {
     months = EveryMonth();

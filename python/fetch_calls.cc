@@ -71,8 +71,9 @@ std::optional<FetchOutcome> RunInterruptibly(const EngineState& engine, asio::aw
   return std::move(*report->outcome);
 }
 
-ObjectRef WrapBatches(const EngineState& engine, const std::string& source_id, const std::vector<std::shared_ptr<arrow::RecordBatch>>& batches,
-                      FairManifest manifest, std::string_view concatenation_failure) {
+ObjectRef WrapBatches(const EngineState& engine, const std::string& source_id,
+                      const std::vector<std::shared_ptr<arrow::RecordBatch>>& batches, FairManifest manifest,
+                      std::string_view concatenation_failure) {
   std::shared_ptr<arrow::RecordBatch> joined;
   if (!batches.empty()) {
     joined = JoinBatches(batches, concatenation_failure);

@@ -30,14 +30,15 @@ bool NamesDirectory(std::string_view value) {
 Result<std::string> Level(std::string_view key, std::string_view value) {
   if (!NamesDirectory(value)) {
     return Fail(CoreError::Validation(fmt::format(
-        "o valor '{}' de '{}' não pode nomear uma partição do dataset: use letras ASCII, dígitos, '_' ou '-'.", value,
-        key)));
+        "o valor '{}' de '{}' não pode nomear uma partição do dataset: use letras ASCII, dígitos, '_' ou '-'.",
+        value, key)));
   }
   return fmt::format("{}={}", key, value);
 }
 
 CoreError PartitionFailure(const fs::path& relative, std::string_view cause) {
-  return CoreError::Io(fmt::format("não foi possível gravar a partição '{}' do dataset: {}", relative.string(), cause));
+  return CoreError::Io(
+      fmt::format("não foi possível gravar a partição '{}' do dataset: {}", relative.string(), cause));
 }
 
 Status WriteInto(const fs::path& directory, const fs::path& relative, const FetchOutcome& outcome,

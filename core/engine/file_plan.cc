@@ -36,7 +36,9 @@ std::string UpperAscii(std::string_view text) {
 
 template <typename T>
 Status CheckList(std::span<const T> values, std::string_view parameter) {
-  if (values.empty()) return Fail(CoreError::Validation(fmt::format("{} vazio: informe ao menos um valor.", parameter)));
+  if (values.empty()) {
+    return Fail(CoreError::Validation(fmt::format("{} vazio: informe ao menos um valor.", parameter)));
+  }
   std::set<T> seen;
   for (const T& value : values) {
     if (!seen.insert(value).second) {
@@ -57,8 +59,8 @@ Result<std::vector<std::string>> StatesAsked(std::span<const std::string> given,
     std::string state = UpperAscii(code);
     if (state != "BR" && std::ranges::find(kStates, state) == kStates.end()) {
       return Fail(CoreError::Validation(fmt::format(
-          "jurisdição '{}' inválida em {}: use siglas de UF (\"SP\", \"RJ\"), \"BR\" para o país inteiro ou \"all\" "
-          "para as 27 UFs.",
+          "jurisdição '{}' inválida em {}: use siglas de UF (\"SP\", \"RJ\"), \"BR\" para o país inteiro "
+          "ou \"all\" para as 27 UFs.",
           code, parameter)));
     }
     states.push_back(std::move(state));

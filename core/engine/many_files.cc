@@ -126,17 +126,17 @@ asio::awaitable<ManyFilesReport> RunManyFetches(std::shared_ptr<const EngineCore
       }
     });
   }
+  // Wakes the wait below once the last worker is done. An expiry in the
+  // past wakes a wait already pending and a wait still to come alike.
+  auto finished = [run, all_done, own](std::exception_ptr failure) {
+    if (failure) run->Stop(CoreError::Io(std::string("falha interna de uma busca paralela")));
+    const std::scoped_lock lock(run->mutex);
+    if (--run->workers_running == 0) {
+      asio::post(own, [all_done] { all_done->expires_at(asio::steady_timer::time_point::min()); });
+    }
+  };
   for (const WorkerHandle& worker : workers) {
-    asio::co_spawn(worker.strand, Worker(run),
-                   asio::bind_cancellation_slot(worker.signal->slot(), [run, all_done, own](std::exception_ptr failure) {
-                     if (failure) run->Stop(CoreError::Io(std::string("falha interna de uma busca paralela")));
-                     const std::scoped_lock lock(run->mutex);
-                     // An expiry in the past wakes a wait already pending and any
-                     // wait still to come alike.
-                     if (--run->workers_running == 0) {
-                       asio::post(own, [all_done] { all_done->expires_at(asio::steady_timer::time_point::min()); });
-                     }
-                   }));
+    asio::co_spawn(worker.strand, Worker(run), asio::bind_cancellation_slot(worker.signal->slot(), finished));
   }
   std::error_code woken;
   co_await all_done->async_wait(
