@@ -12,16 +12,16 @@
 #include "callable.h"
 #include "csap_evaluation.h"
 #include "health/ontology.h"
+#include "engine/engine_core.h"
 #include "engine_state.h"
 #include "errors.h"
 #include "fetch_calls.h"
+#include "fetch_many.h"
 #include "fetch_stream.h"
 #include "heap_types.h"
-#include "io/transport/ftp_transport.h"
 #include "native_object.h"
 #include "record_batch_wrapper.h"
 #include "source_description.h"
-#include "sources/hosts.h"
 #include "version.h"
 
 namespace zelnora::python {
@@ -39,14 +39,7 @@ std::optional<EngineState> BuildEngineState(std::optional<std::string> cache_dir
     RaiseValueError(fmt::format("Falha ao iniciar o runtime assíncrono: {}", runtime.error().message()));
     return std::nullopt;
   }
-  transport::FtpSettings settings;
-  settings.default_host = sources::hosts::kDatasusFtp;
-  if (progress) settings.observer = transport::ProgressLinesOnStandardError();
-  auto core = std::make_shared<const EngineCore>(EngineCore{
-      sources::SourceRegistry::Build(),
-      sources::Infrastructure{std::make_shared<const transport::FtpTransport>(std::move(settings))},
-  });
-  return EngineState{std::move(core), std::move(*runtime), std::move(cache_dir), progress};
+  return EngineState{MakeEngineCore(progress), std::move(*runtime), std::move(cache_dir), progress};
 }
 
 PyObject* NewEngine(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
@@ -177,7 +170,7 @@ PyMethodDef g_methods[] = {
      "  jurisdiction: sigla da UF (\"SP\"; espaços em volta e minúsculas são aceitos) ou \"BR\" para o país "
      "inteiro; None usa o padrão da fonte. Fontes globais usam o código do país (\"BRA\").\n"
      "  year: ano dos dados, dentro da cobertura da fonte (describe(source_id)[\"years\"]).\n"
-     "  month: mês de 1 a 12, só para fontes mensais (SIH, SIA, CNES, PNAD); None usa janeiro.\n"
+     "  month: mês de 1 a 12, só para fontes mensais (SIH, SIA, CNES, PNAD); None: todos os meses do ano, em ordem (meses ainda não publicados no fim do ano mais recente ficam de fora com um MissingFilesWarning).\n"
      "  harmonize_ibge: True (padrão) converte os códigos de município para os 7 dígitos do IBGE (nulo quando o "
      "código não nomeia município); False os mantém como o publicador os escreveu, e a busca não usa o cache.\n"
      "  assign_h3: resolução H3 (0 a 15) pedida para as células; as buscas feitas pelo Python ainda não indicam "
@@ -199,6 +192,7 @@ PyMethodDef g_methods[] = {
      "read_file($self, path, source_id)\n--\n\n"
      "Lê um arquivo .dbc ou .dbf local de uma fonte e o mapeia no schema canônico dela, como se tivesse sido "
      "baixado, com o manifesto FAIR que nomeia o arquivo."},
+    {"fetch_many", WithKeywords(&EngineFetchMany), METH_VARARGS | METH_KEYWORDS, kFetchManyDoc},
     {"evaluate_csap", WithKeywords(&EvaluateCsap), METH_VARARGS | METH_KEYWORDS,
      "evaluate_csap($self, wrapper, reference_population=None)\n--\n\n"
      "Calcula as métricas de internações por condições sensíveis à atenção primária (CSAP).\n\n"

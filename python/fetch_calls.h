@@ -5,6 +5,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <asio/awaitable.hpp>
 
 #include "converters.h"
 #include "sources/fetch_request.h"
@@ -23,6 +26,19 @@ struct FetchSwitches {
 /// The options of a fetch with `switches` on `engine`: its snapshot cache,
 /// when it has one.
 FetchOptions FetchOptionsFor(const EngineState& engine, const FetchSwitches& switches);
+
+/// Waits for the pipeline with the interpreter lock released, interruptible
+/// by Ctrl-C, then issues the fetch's warnings. The outcome, or empty with
+/// an exception set when interrupted, when a warning became an error, or
+/// when the fetch failed.
+std::optional<FetchOutcome> RunInterruptibly(const EngineState& engine, asio::awaitable<FetchReport> fetch);
+
+/// A new wrapper holding `batches` in order, as decoded when they share one
+/// schema (joined otherwise), or, when there is none, an empty batch with
+/// the declared schema of the source `source_id`.
+ObjectRef WrapBatches(const EngineState& engine, const std::string& source_id,
+                      std::vector<std::shared_ptr<arrow::RecordBatch>> batches, FairManifest manifest,
+                      std::string_view concatenation_failure);
 
 /// The request of one fetch as the engine builds it: coverage "BRA".
 FetchRequest MakeRequest(std::string source_id, std::uint16_t year, std::optional<std::uint8_t> month,

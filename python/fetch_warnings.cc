@@ -9,6 +9,7 @@ namespace {
 PyObject* g_zelnora_warning = nullptr;
 PyObject* g_stale_data_warning = nullptr;
 PyObject* g_cache_warning = nullptr;
+PyObject* g_missing_files_warning = nullptr;
 
 // The module object is made once per process, so are its classes.
 const ExceptionClass kWarningClasses[] = {
@@ -22,6 +23,10 @@ const ExceptionClass kWarningClasses[] = {
      "O cache local não pôde ser usado ou gravado (snapshot inválido, catálogo danificado, disco cheio ou somente "
      "leitura); a busca seguiu sem ele.",
      &g_zelnora_warning, &g_cache_warning},
+    {"zelnora.MissingFilesWarning",
+     "Arquivos que não existem ficaram de fora do resultado: meses ainda não publicados, ou arquivos ausentes "
+     "ignorados a pedido (on_missing=\"skip\"); a mensagem nomeia cada um.",
+     &g_zelnora_warning, &g_missing_files_warning},
 };
 
 }  // namespace
@@ -51,7 +56,9 @@ bool IssueNotices(std::span<const FetchNotice> notices) {
       if (!LogProgress(notice.message)) return false;
       continue;
     }
-    PyObject* category = notice.kind == NoticeKind::kStaleData ? g_stale_data_warning : g_cache_warning;
+    PyObject* category = notice.kind == NoticeKind::kStaleData      ? g_stale_data_warning
+                         : notice.kind == NoticeKind::kMissingFiles ? g_missing_files_warning
+                                                                    : g_cache_warning;
     // Level 1 is the innermost Python frame: the code that called the
     // fetch, since the module's own functions have no frame.
     if (PyErr_WarnEx(category, notice.message.c_str(), 1) < 0) return false;

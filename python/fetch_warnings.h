@@ -8,7 +8,8 @@
 namespace zelnora::python {
 
 /// Creates the warning classes ZelnoraWarning (a UserWarning),
-/// StaleDataWarning and CacheWarning (both ZelnoraWarning) and adds them to
+/// StaleDataWarning, CacheWarning and MissingFilesWarning (all three
+/// ZelnoraWarning) and adds them to
 /// `module`, in that order.
 bool AddWarningClasses(PyObject* module);
 

@@ -1,7 +1,7 @@
 # Type information for the zelnora extension module.
 
 from collections.abc import Sequence
-from typing import Any, Protocol, TypedDict, final
+from typing import Any, Literal, Protocol, TypedDict, final, overload
 
 import pandas  # type: ignore[import-untyped]  # pandas-stubs is not required
 import polars
@@ -35,6 +35,7 @@ def read_file(path: str) -> RecordBatchWrapper: ...
 class ZelnoraWarning(UserWarning): ...
 class StaleDataWarning(ZelnoraWarning): ...
 class CacheWarning(ZelnoraWarning): ...
+class MissingFilesWarning(ZelnoraWarning): ...
 
 class ZelnoraError(ValueError): ...
 class NotFoundError(ZelnoraError): ...
@@ -57,6 +58,12 @@ class _CsapMetrics(TypedDict):
     avoidable_cost_proportion: float
     avoidable_days: int
     csap_rate_per_10k: float | None
+
+class _DatasetSummary(TypedDict):
+    dataset: str
+    written: list[str]
+    skipped: list[str]
+    missing: list[str]
 
 class _ArrowStreamExporter(Protocol):
     def __arrow_c_stream__(self, requested_schema: object | None = None) -> CapsuleType: ...
@@ -120,6 +127,37 @@ class Engine:
         extra_filters: dict[str, str] | None = None,
     ) -> RecordBatchStream: ...
     def read_file(self, path: str, source_id: str) -> RecordBatchWrapper: ...
+    @overload
+    def fetch_many(
+        self,
+        source_id: str,
+        jurisdictions: str | Sequence[str],
+        years: int | Sequence[int],
+        months: int | Sequence[int] | None = None,
+        extra_filters: dict[str, str] | None = None,
+        parallel: int = 3,
+        output: None = None,
+        on_missing: Literal["error", "skip"] = "error",
+        harmonize_ibge: bool = True,
+        enrich_csap: bool = False,
+        progress: bool = False,
+    ) -> RecordBatchWrapper: ...
+    @overload
+    def fetch_many(
+        self,
+        source_id: str,
+        jurisdictions: str | Sequence[str],
+        years: int | Sequence[int],
+        months: int | Sequence[int] | None = None,
+        extra_filters: dict[str, str] | None = None,
+        parallel: int = 3,
+        *,
+        output: str,
+        on_missing: Literal["error", "skip"] = "error",
+        harmonize_ibge: bool = True,
+        enrich_csap: bool = False,
+        progress: bool = False,
+    ) -> _DatasetSummary: ...
     def evaluate_csap(
         self,
         wrapper: RecordBatchWrapper | _ArrowStreamExporter | _ArrowArrayExporter,

@@ -13,6 +13,9 @@ enum class NoticeKind {
   /// What the fetch is doing on its way to the data (a mirror tried, a
   /// snapshot served): not a problem, a line of its log.
   kProgress,
+  /// Files that do not exist were left out: months not yet published, or
+  /// missing files the caller chose to skip.
+  kMissingFiles,
 };
 
 /// One thing a program calling a fetch should be told, in Portuguese: the

@@ -50,6 +50,7 @@ def test_class_layout_and_signatures(engine):
         "fetch",
         "stream",
         "read_file",
+        "fetch_many",
         "evaluate_csap",
         "validate_biological_consistency",
         "version",

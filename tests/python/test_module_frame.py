@@ -28,14 +28,14 @@ def test_attributes_registered_in_order():
     assert names[20:22] == ["compute_roi", "read_file"]
     assert names[22:] == ["Engine", "RecordBatchWrapper", "RecordBatchStream", "HospitalMorbidityAccessor", "VitalStatisticsAccessor",
                           "NotificationsAccessor", "GlobalClimateAccessor", "ZelnoraWarning", "StaleDataWarning",
-                          "CacheWarning", "ZelnoraError", "NotFoundError", "IoError", "DecompressionError",
-                          "DecodingError", "TransportError", "CacheError", "ValidationError", "SchemaMismatchError",
-                          "TransformError", "SourceUnavailableError"]
+                          "CacheWarning", "MissingFilesWarning", "ZelnoraError", "NotFoundError", "IoError",
+                          "DecompressionError", "DecodingError", "TransportError", "CacheError", "ValidationError",
+                          "SchemaMismatchError", "TransformError", "SourceUnavailableError"]
 
 
 def test_warning_classes_form_one_family_of_user_warnings():
     assert issubclass(zelnora.ZelnoraWarning, UserWarning)
-    for warning in (zelnora.StaleDataWarning, zelnora.CacheWarning):
+    for warning in (zelnora.StaleDataWarning, zelnora.CacheWarning, zelnora.MissingFilesWarning):
         assert warning.__mro__[1] is zelnora.ZelnoraWarning
         assert warning.__module__ == "zelnora"
 

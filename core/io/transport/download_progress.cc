@@ -13,7 +13,8 @@ namespace {
 // covers the one it replaces.
 constexpr std::size_t kLineWidth = 78;
 
-// Decimal units with a decimal comma, as Brazilian readers write them.
+}  // namespace
+
 std::string FormatBytes(double bytes) {
   constexpr std::array<const char*, 5> kUnits = {"B", "kB", "MB", "GB", "TB"};
   std::size_t unit = 0;
@@ -32,8 +33,6 @@ std::string FormatSeconds(double seconds) {
   std::replace(text.begin(), text.end(), '.', ',');
   return text;
 }
-
-}  // namespace
 
 std::string FormatProgressLine(const DownloadProgress& progress) {
   const double seconds = std::chrono::duration<double>(progress.elapsed).count();

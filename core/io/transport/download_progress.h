@@ -35,6 +35,11 @@ struct DownloadProgress {
 /// threads; several downloads may report at once.
 using DownloadObserver = std::function<void(const DownloadProgress&)>;
 
+/// An amount of bytes in decimal units with a decimal comma, as Brazilian
+/// readers write them ("12,3 MB"); a duration in seconds likewise ("4,2 s").
+std::string FormatBytes(double bytes);
+std::string FormatSeconds(double seconds);
+
 /// The Portuguese text of a progress line, without line ends: the file,
 /// the amount received (of the total, when known) and the rate, and at the
 /// end the total time.
