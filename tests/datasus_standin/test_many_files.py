@@ -152,8 +152,9 @@ def test_fetch_many_writes_a_hive_dataset_and_resumes_where_it_stopped(datasus, 
 
 
 def test_other_python_threads_run_during_a_fetch(slow_datasus):
-    # Two megabytes at 64 kB/s: about half a minute of download, cut short below.
-    slow_datasus.publish(tables.PublishedFile(tables.sim_deaths("SP", 2020).path, os.urandom(2 << 20)))
+    # A valid file, since decoding starts while it arrives: at 64 kB/s its
+    # download takes far longer than the second before the interruption.
+    slow_datasus.publish(tables.sim_deaths("SP", 2020, 100_000))
     ticks = []
     stop = threading.Event()
 
@@ -188,8 +189,11 @@ os.kill(int(sys.argv[1]), signal.SIGINT)
 
 
 def test_ctrl_c_cancels_every_parallel_download_and_leaves_no_partition(slow_datasus, tmp_path):
+    # Valid files, since decoding starts while they arrive; one generated
+    # year serves under every state.
+    deaths = tables.sim_deaths("SP", 2020, 100_000).content
     for state in ["SP", "RJ", "MG"]:
-        slow_datasus.publish(tables.PublishedFile(tables.sim_deaths(state, 2020).path, os.urandom(4 << 20)))
+        slow_datasus.publish(tables.PublishedFile(tables.sim_deaths(state, 2020, 5).path, deaths))
     output = tmp_path / "dados"
 
     presser = subprocess.Popen(
