@@ -59,7 +59,7 @@ ObjectRef FetchMany(PyObject* self, std::string source_id, OneOrMany<std::string
                     OneOrMany<std::uint16_t> years, std::optional<OneOrMany<std::uint8_t>> months,
                     std::optional<TextMap> extra_filters, Omittable<std::uint8_t> parallel,
                     std::optional<std::string> output, std::optional<std::string> on_missing,
-                    Omittable<bool> harmonize_ibge, Omittable<bool> enrich_csap, Omittable<bool> progress) {
+                    Omittable<bool> harmonize_ibge, Omittable<bool> enrich_csap, std::optional<bool> progress) {
   const EngineState& engine = NativeOf<EngineState>(self);
   auto source = engine.core->registry.Find(source_id);
   if (!source) {
@@ -88,7 +88,7 @@ ObjectRef FetchMany(PyObject* self, std::string source_id, OneOrMany<std::string
   run.parallel = workers;
   run.skip_missing = *skip_missing;
   run.file_columns = true;
-  run.progress_line = progress.value.value_or(false);
+  run.progress_line = progress.value_or(engine.progress);
   FetchRequest base = MakeRequest(source_id, years.values.front(), std::nullopt, std::nullopt,
                                   std::move(extra_filters).value_or(TextMap{}));
   base.harmonize_ibge = harmonize_ibge.value.value_or(true);
@@ -123,7 +123,7 @@ ObjectRef FetchMany(PyObject* self, std::string source_id, OneOrMany<std::string
 
 const char kFetchManyDoc[] =
     "fetch_many($self, source_id, jurisdictions, years, months=None, extra_filters=None, parallel=3, output=None, "
-    "on_missing='error', harmonize_ibge=True, enrich_csap=False, progress=False)\n--\n\n"
+    "on_missing='error', harmonize_ibge=True, enrich_csap=False, progress=None)\n--\n\n"
     "Busca muitos arquivos de uma fonte de uma vez: cada UF de jurisdictions (uma sigla, uma lista ou \"all\" para "
     "as 27 UFs), cada ano de years (um ano, uma lista ou um range) e, nas fontes mensais, cada mês de months (todos "
     "quando omitido), parallel (1 a 8) downloads por vez.\n\n"
@@ -134,8 +134,8 @@ const char kFetchManyDoc[] =
     "Retorna então um dict com 'dataset', 'written', 'skipped' e 'missing'.\n\n"
     "Arquivos inexistentes não interrompem os demais: ao final, um único NotFoundError lista todos; com "
     "on_missing=\"skip\", um MissingFilesWarning. Meses ainda não publicados no fim do ano mais recente ficam de "
-    "fora com um aviso. Com progress=True, uma linha no erro padrão mostra os arquivos concluídos, os bytes "
-    "recebidos do total anunciado pelos servidores (SIZE), a taxa e o tempo restante.";
+    "fora com um aviso. Com progress=True (None segue o Engine), uma linha no erro padrão mostra os arquivos "
+    "concluídos, os bytes recebidos do total anunciado pelos servidores (SIZE), a taxa e o tempo restante.";
 
 PyObject* EngineFetchMany(PyObject* self, PyObject* args, PyObject* kwargs) {
   static constexpr Parameter kParameters[] = {
@@ -145,7 +145,7 @@ PyObject* EngineFetchMany(PyObject* self, PyObject* args, PyObject* kwargs) {
   return InvokeMethod<std::string, OneOrMany<std::string>, OneOrMany<std::uint16_t>,
                       std::optional<OneOrMany<std::uint8_t>>, std::optional<TextMap>, Omittable<std::uint8_t>,
                       std::optional<std::string>, std::optional<std::string>, Omittable<bool>, Omittable<bool>,
-                      Omittable<bool>>(
+                      std::optional<bool>>(
       self, EngineType(), {"Engine.fetch_many()", kParameters}, args, kwargs, &FetchMany);
 }
 

@@ -140,7 +140,7 @@ class Engine:
         on_missing: Literal["error", "skip"] = "error",
         harmonize_ibge: bool = True,
         enrich_csap: bool = False,
-        progress: bool = False,
+        progress: bool | None = None,
     ) -> RecordBatchWrapper: ...
     @overload
     def fetch_many(
@@ -156,7 +156,7 @@ class Engine:
         on_missing: Literal["error", "skip"] = "error",
         harmonize_ibge: bool = True,
         enrich_csap: bool = False,
-        progress: bool = False,
+        progress: bool | None = None,
     ) -> _DatasetSummary: ...
     def evaluate_csap(
         self,

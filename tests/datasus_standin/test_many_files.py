@@ -89,15 +89,25 @@ def test_fetch_many_labels_every_row_with_its_file(datasus):
     assert batch.schema.field("record_id").type == pa.string()
 
 
-def test_fetch_many_shows_one_progress_line(datasus, capfd):
+# The call's own switch, or, left out, the engine's.
+@pytest.mark.parametrize("engine_progress, call_progress, shown_line", [
+    (True, {"progress": True}, True),
+    (True, {}, True),
+    (False, {"progress": True}, True),
+    (True, {"progress": False}, False),
+])
+def test_fetch_many_shows_one_progress_line(datasus, capfd, engine_progress, call_progress, shown_line):
     for state in ["SP", "RJ", "MG"]:
         datasus.publish(tables.sim_deaths(state, 2022))
 
-    zelnora.Engine(progress=True).fetch_many("datasus.sim", ["SP", "RJ", "MG"], 2022, progress=True)
+    zelnora.Engine(progress=engine_progress).fetch_many("datasus.sim", ["SP", "RJ", "MG"], 2022, **call_progress)
 
     shown = capfd.readouterr().err
-    assert "Baixando" not in shown
-    assert shown.rstrip().rsplit("\r", 1)[-1].startswith("ℹ [Zelnora] datasus.sim: 3 de 3 arquivos, ")
+    if shown_line:
+        assert "Baixando" not in shown
+        assert shown.rstrip().rsplit("\r", 1)[-1].startswith("ℹ [Zelnora] datasus.sim: 3 de 3 arquivos, ")
+    else:
+        assert "arquivos, " not in shown
 
 
 def test_fetch_many_finishes_the_other_files_and_names_every_missing_one(datasus):
