@@ -22,7 +22,7 @@ def sinan(*args, **kwargs):
     return lambda engine: engine.notifications.fetch(*args, **kwargs)
 
 
-# (call, class, text the message holds). Each case is a mistake of the issue.
+# (call, class, text the message holds). Each case is a mistake new users make.
 CASES = [
     pytest.param(fetch("datasus.sim", "XX", 2022), zelnora.ValidationError,
                  "Erro de validação ou esquema: jurisdição 'XX' não aceita pela fonte 'datasus.sim': use a sigla de "
