@@ -328,10 +328,10 @@ TEST_F(FtpTransportTest, AMissingFileIsRecognisedAtOnce) {
 // or a retry, and not mistaken for a missing file.
 TEST_F(FtpTransportTest, OtherSchemesAreRefusedAtOnce) {
   const FtpTransport transport(Settings(1));
-  EXPECT_FALSE(transport.Reaches("https://datasus.saude.gov.br/a.dbc"));
-  EXPECT_TRUE(transport.Reaches("ftp://ftp.datasus.gov.br/a.dbc"));
+  EXPECT_FALSE(transport.Reaches("https://fonte.invalid/a.dbc"));
+  EXPECT_TRUE(transport.Reaches("ftp://fonte.invalid/a.dbc"));
   EXPECT_TRUE(transport.Reaches("/dissemin/a.dbc"));
-  const auto refused = Download(Settings(1), "https://datasus.saude.gov.br/a.dbc");
+  const auto refused = Download(Settings(1), "https://fonte.invalid/a.dbc");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), ErrorKind::kTransport);
   EXPECT_NE(refused.error().message().find("usa o protocolo 'https'"), std::string::npos);
