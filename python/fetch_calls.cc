@@ -63,12 +63,7 @@ FetchOptions FetchOptionsFor(const EngineState& engine, const FetchSwitches& swi
 // a handler that raises (Ctrl-C) cancels the fetch.
 std::optional<FetchOutcome> RunInterruptibly(const EngineState& engine, asio::awaitable<FetchReport> fetch) {
   Result<FetchReport> report = WaitWithLockReleased(*engine.runtime, AsResult(std::move(fetch)));
-  if (PyErr_Occurred()) return std::nullopt;
-  if (!report) {
-    RaiseCoreError(report.error());
-    return std::nullopt;
-  }
-  if (!IssueNotices(report->notices)) return std::nullopt;
+  if (!IssueReport(report)) return std::nullopt;
   if (!report->outcome) {
     RaiseCoreError(report->outcome.error());
     return std::nullopt;

@@ -53,12 +53,7 @@ std::optional<ManyFilesReport> WaitForFiles(const EngineState& engine, const std
       *state.runtime, AsResult(RunManyFetches(state.core, plan, FetchOptionsFor(state, switches), run.parallel,
                                               std::move(sink), state.runtime->executor())));
   if (progress) progress->Finish();
-  if (PyErr_Occurred()) return std::nullopt;
-  if (!report) {
-    RaiseCoreError(report.error());
-    return std::nullopt;
-  }
-  if (!IssueNotices(report->notices)) return std::nullopt;
+  if (!IssueReport(report)) return std::nullopt;
   if (!report->status) {
     RaiseCoreError(report->status.error());
     return std::nullopt;
@@ -175,12 +170,7 @@ ObjectRef FetchFilesIntoDataset(const EngineState& engine, FileRun run, const Fe
       *state.runtime, AsResult(RunIntoDataset(state.core, run.plan, FetchOptionsFor(state, switches), run.parallel,
                                               output, state.runtime->executor())));
   if (progress) progress->Finish();
-  if (PyErr_Occurred()) return {};
-  if (!report) {
-    RaiseCoreError(report.error());
-    return {};
-  }
-  if (!IssueNotices(report->notices)) return {};
+  if (!IssueReport(report)) return {};
   if (!report->status) {
     RaiseCoreError(report->status.error());
     return {};
